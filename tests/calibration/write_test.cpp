@@ -1,0 +1,281 @@
+// sb_writeCal: exact layout of the special lines, replacement of the target
+// as a whole, and round trips: every file it writes reads back into the
+// same slot values, and writing that slot again gives the same bytes.
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "cal_read_support.h"
+#include "calibration/cal_spec_table.h"
+#include "calibration/sb_write_cal.h"
+#include "errors/err_codes.h"
+#include "platform/file.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::write_file;
+
+bool close_enough(double a, double b) {
+    if (a == b || (std::isnan(a) && std::isnan(b))) return true;
+    return std::fabs(a - b) <= 6e-4 + 5e-3 * std::fabs(b);
+}
+
+// Compares every field the table names (each index, repeat and half), and
+// the fields the special lines set.
+void expect_same_slot(const SystemInfo& expected_const, const SystemInfo& actual_const) {
+    SystemInfo& expected = const_cast<SystemInfo&>(expected_const);
+    SystemInfo& actual = const_cast<SystemInfo&>(actual_const);
+    for (const CalSpecLine& line : cal_spec_lines()) {
+        if (line.writerRow == 0) continue;
+        for (int i = 0; i < line.valueCount; ++i) {
+            const CalValueSpec& v = line.values[i];
+            if (v.field == nullptr) continue;
+            // The writer leaves out LLC Range on board 7 and on CAN boards of
+            // the systems its level rules do not name.
+            if (line.handler == CalHandler::LlcRange &&
+                (expected.instrBdType == 7 || (expected.instrBdType == 8 && expected.systemType == 23))) {
+                continue;
+            }
+            const int32_t reps = (v.flags & CAL_V_REPEAT)                ? line.maxRepeat
+                                 : line.handler == CalHandler::PidVals ? 2
+                                                                       : 1;
+            const bool indexed = line.valueCount > 0 && (line.values[0].flags & CAL_V_INDEX) != 0;
+            for (int32_t index = 0; index < (indexed ? kCalMaxMags : 1); ++index) {
+                for (int32_t k = 0; k < reps; ++k) {
+                    const int32_t at = line.axis >= 0 ? line.axis : index;
+                    const CalFieldRef e = v.field(expected, at, k);
+                    const CalFieldRef a = v.field(actual, at, k);
+                    SCOPED_TRACE(std::string(line.writerKey != nullptr ? line.writerKey : "system") + " " + v.name + " [" + std::to_string(at) + "][" +
+                                 std::to_string(k) + "]");
+                    ASSERT_EQ(e.type, a.type);
+                    if (e.type == CalFieldType::Text) {
+                        EXPECT_EQ(cal_load_text(e), cal_load_text(a));
+                    } else {
+                        // Compared in the file's units, as the writer prints them.
+                        EXPECT_TRUE(close_enough(cal_load_number(a) / v.scale, cal_load_number(e) / v.scale))
+                            << cal_load_number(a) << " vs " << cal_load_number(e);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(actual.systemType, expected.systemType);
+    EXPECT_EQ(actual.buildCode, expected.buildCode);
+    EXPECT_EQ(actual.rFlag, expected.rFlag);
+    EXPECT_EQ(actual.cameraType, expected.cameraType);
+    EXPECT_EQ(actual.lightType, expected.lightType);
+    EXPECT_EQ(actual.magCount, expected.magCount);
+    EXPECT_EQ(actual.cameraSplitType, expected.cameraSplitType);
+    EXPECT_EQ(actual.customCamera[0], expected.customCamera[0]);
+    EXPECT_EQ(actual.customCamera[9], expected.customCamera[9]);
+    for (int i = 0; i < kCalLightEntries; ++i) {
+        // In micrometres, as the writer prints them.
+        EXPECT_TRUE(close_enough(actual.wavelength[i] * 1e6, expected.wavelength[i] * 1e6)) << i;
+        EXPECT_TRUE(close_enough(actual.bandwidth[i] * 1e6, expected.bandwidth[i] * 1e6)) << i;
+    }
+    for (int i = 0; i < kCalBadPixels; ++i) {
+        EXPECT_EQ(actual.badPixels[i].x, expected.badPixels[i].x);
+        EXPECT_EQ(actual.badPixels[i].y, expected.badPixels[i].y);
+    }
+    EXPECT_EQ(actual.canInfo != nullptr, expected.canInfo != nullptr);
+    EXPECT_EQ(actual.encZoom != nullptr, expected.encZoom != nullptr);
+    EXPECT_EQ(actual.ftpInfo != nullptr, expected.ftpInfo != nullptr);
+    for (int axis = 0; axis < kCalAxes; ++axis) {
+        EXPECT_EQ(actual.pidVals[axis] != nullptr, expected.pidVals[axis] != nullptr) << axis;
+    }
+}
+
+class CalWrite : public CalSlotTest {
+protected:
+    ~CalWrite() override { cal_empty_slot(other); }
+
+    // Writes the slot, reads the file into the second slot, compares them,
+    // and checks that writing the second slot gives the same bytes.
+    void round_trip() {
+        const std::string first = dir.file("w1.cal");
+        const std::string second = dir.file("w2.cal");
+        ASSERT_EQ(sb_writeCal(kSlot, first.c_str()), NO_ERROR) << messages();
+        ASSERT_EQ(sb_readCal(kOther, first.c_str()), NO_ERROR) << messages() << read_file(first);
+        expect_same_slot(si, other);
+        ASSERT_EQ(sb_writeCal(kOther, second.c_str()), NO_ERROR) << messages();
+        EXPECT_EQ(read_file(first), read_file(second));
+    }
+
+    std::string written() {
+        const std::string path = dir.file("out.cal");
+        EXPECT_EQ(sb_writeCal(kSlot, path.c_str()), NO_ERROR) << messages();
+        return read_file(path);
+    }
+
+    static constexpr int32_t kOther = 2;
+    SystemInfo& other = gl_sys_info[kOther];
+};
+
+TEST_F(CalWrite, ExamplesRoundTrip) {
+    for (const char* name : {"serial_pmi.cal", "can_zoom.cal"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(sb_readCal(kSlot, cal_example(name).c_str()), NO_ERROR) << messages();
+        round_trip();
+    }
+}
+
+// Random files of valid lines for a few instruments; each that reads
+// cleanly gives a slot to round-trip.
+std::string random_file(std::mt19937& rng) {
+    auto pick = [&rng](int lo, int hi) { return std::to_string(lo + static_cast<int>(rng() % (hi - lo + 1))); };
+    auto real = [&rng](double lo, double hi) {
+        return std::to_string(lo + (hi - lo) * static_cast<double>(rng() % 10000) / 10000.0);
+    };
+    static const char* const kBases[] = {
+        "Mintaka 08 07 12345\nVersion Pulsar 2 Wezen\nInstrComm COM1\nCamera Type XC77CE\nLight HeNe 0.6328\nPifoc 100 1.1 0.01\n",
+        "VegaCan 1 2 300 R\nVersion GigE 1 CAN\nMacAddress 0 1 2 3 4 5\nCamera Type CUSTOM 1\nLight LED 0.5 [0.6,0.01]\nLLC Target 99\n",
+        "Mimosa 3 4 500\nVersion GigE 1 CAN\nMacAddress a b c d e f\nCamera Type a504k\nLight White 0.55\nPifoc 7\n",
+        "FTP 1 1 100\nVersion Pulsar 0 FTP\nInstrComm COM2\nCamera Type CUSTOM 1\nLight HeNe\nInvertData 1\nPifoc 3 1 0\n"
+        "MotionCtrl m.cfg serial\nSysMag 1 2\nNomMag 1 2\nFTPSys 0.5 0.25 -0.5 3\nFTPDisper 1 0.5 -0.25 1\n"
+        "FTPAvg_K0 0 1 2\nFTPDmiCenter 1 12.5 -3.25\nFTPTemperature 1:2:3:4 1.25\nFTPLog log.txt 7 8\nFTPZeroPtPos 1 2\n",
+    };
+    const size_t base = rng() % std::size(kBases);
+    std::string text = kBases[base];
+    const std::string extra[] = {
+        "Unit " + pick(0, 7), "InstrName \"a b " + pick(0, 99) + "\"", "Camera Dark " + pick(0, 32767),
+        "Camera Align Center", "Camera BPixels [" + pick(0, 700) + "," + pick(0, 484) + "]",
+        "Camera Options " + pick(0, 1000), "Camera File f1 NULL f3", "Ramp Config r.cfg",
+        "LLC Instr DD100MC COM" + pick(1, 9), "LLC Range " + pick(0, 100) + " " + pick(200, 4000) + " 1 " + pick(2, 4096),
+        "LLC Config " + pick(0, 255), "LLC Options " + pick(1, 99), "LLC AvgCurLimit 1 2 " + pick(1, 1000) + " 4",
+        "LLC FwdVoltage " + pick(1, 10000) + " 5", "PztPwr " + pick(-1, 1000), "ADC Clock " + pick(0, 511),
+        "PifocPolarity " + pick(-1, 1), "PifocType " + pick(1, 2), "ScanCal " + real(0.85, 1.15) + " " + real(0.85, 1.15),
+        "Turret " + pick(1, 9) + " " + pick(0, 9), "Zoom " + pick(0, 1), "IgnoreWand", "IgnorePZT", "NoIntensAvg",
+        "XAxisBacklash " + real(0, 1000), "ZAxisBacklash " + real(0, 100), "ZAxisCal " + real(0.85, 1.15),
+        "ZEncoder 1", "DiffDiskRate " + real(10, 80), "DiffDiskFraction " + real(0.01, 2),
+        "SdcCal " + pick(0, 14) + " 1 2 3 4 5 6 " + real(0.1, 9) + " 1e6", "PosInstr corvel COM3 fast",
+        "TempSensor euro2216e COM8", "PendentMenu p.txt", "AxisComp_Y y.txt",
+        "PidVals_B slow 1 2 3 4 1 6 " + real(-2, 2) + " 0 0 0", "PidVals_R 5 6 7 8 0 9 0.5 0 0 0",
+        "wmComm COM4", "wmSysGain " + real(0.5, 99), "wmMonOPD " + real(0.5, 9), "wmTuneRange 1.5 " + real(0, 9),
+        "FtpsiInvertData 2", "AbsWaveMeter 1 COM6", "DynWaveGen 4 " + pick(0, 30) + " 0",
+        "VegaEncZoomConfig " + pick(0, 255), "VegaEncZoomStdMags 1 " + real(0, 100), "VegaEncZoomWandLim 5 " + pick(0, 60000),
+        "EncodedRadiusScale 1 " + real(0, 1) + " 0.5 " + pick(0, 20), "IntfRadiusScale 0 0 0 0 " + real(0, 1),
+        "SleepTimeout " + pick(0, 5) + ":" + pick(0, 59) + ":" + pick(0, 47), "InvertData " + pick(1, 255),
+        "Camera SplitX " + pick(1, 2047) + " " + pick(0, 10), "RingSpot", "TouchScreen",
+    };
+    const int count = 3 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < count; ++i) {
+        const std::string& line = extra[rng() % std::size(extra)];
+        if (line.rfind("LLC Range", 0) == 0 && base != 0 && base != 2) continue;
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST_F(CalWrite, GeneratedSlotsRoundTrip) {
+    std::mt19937 rng(424242);
+    int clean = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string text = random_file(rng);
+        cal_empty_slot(si);
+        cal_empty_slot(other);
+        if (read_text_file(text) != NO_ERROR) continue;
+        ++clean;
+        SCOPED_TRACE(text);
+        round_trip();
+        if (HasFatalFailure() || HasFailure()) return;
+    }
+    EXPECT_GT(clean, 200);
+}
+
+constexpr const char* kBoard1 =
+    "Mintaka 08 07 12345\nVersion Pulsar 2 Wezen\nInstrComm COM1\nCamera Type XC77CE\nLight HeNe 0.6328\nPifoc 100\n";
+
+TEST_F(CalWrite, SpecialLineLayouts) {
+    ASSERT_EQ(read_text_file(std::string(kBoard1) + "Unit 3\nSleepTimeout 1:1:1\nFTPZeroGagePer 1:1:1:1\n"), NO_ERROR);
+    std::string out = written();
+    EXPECT_EQ(out.substr(0, 32), "# Kelm System Calibration File\r\n");
+    EXPECT_NE(out.find("\r\nUnit                    3\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nMintaka                 08  07  12345  \r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nVersion                 Pulsar  2  Wezen\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nLight HeNe              0.632800 0.632800 0.632800 0.632800\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\nSleepTimeout            1:01:01\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\nPifoc                   100  0.928655  0.014400\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("FTP"), std::string::npos);  // the FTP block belongs to FTP systems only
+
+    ASSERT_EQ(sb_readCal(kSlot, "+Mintaka 8 7 12345 R"), NO_ERROR);
+    ASSERT_EQ(sb_readCal(kSlot, "+Light Diode [0.6328,0.02]"), NO_ERROR);
+    out = written();
+    EXPECT_NE(out.find("\r\nMintaka                 08  07  12345  R\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nLight Diode             [0.632800,0.020000] 0.632800"), std::string::npos) << out;
+}
+
+TEST_F(CalWrite, FortyBadPixelsSixToALine) {
+    std::string pixels;
+    for (int i = 0; i < 40; ++i) pixels += "Camera BPixels [" + std::to_string(i) + "," + std::to_string(i + 1) + "]\n";
+    ASSERT_EQ(read_text_file(std::string(kBoard1) + pixels), NO_ERROR) << messages();
+    const std::string out = written();
+    size_t lines = 0;
+    for (size_t p = out.find("Camera BPixels"); p != std::string::npos; p = out.find("Camera BPixels", p + 1)) ++lines;
+    EXPECT_EQ(lines, 7u);
+    EXPECT_NE(out.find("Camera BPixels          [0,1] [1,2] [2,3] [3,4] [4,5] [5,6]\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Camera BPixels          [36,37] [37,38] [38,39] [39,40]\r\n"), std::string::npos);
+}
+
+TEST_F(CalWrite, FtpBlockAndPidLines) {
+    ASSERT_EQ(read_text_file("FTP 1 1 100\nVersion Pulsar 0 FTP\nInstrComm c\nCamera Type xc77\nLight HeNe\n"
+                             "InvertData 1\nPifoc 3\nMotionCtrl m s\nFTPTemperature 1:1:1:1 2\n"
+                             "PidVals_X 1 2 3 4 1 6 0.5 0 0 0\nPidVals_Y Fast 1 2 3 4 1 6 0.5 0 0 0\n"
+                             "PidVals_Z 700 0 15050 0 0 0 0 0 0 0\n"),
+              NO_ERROR)
+        << messages();
+    const std::string out = written();
+    EXPECT_NE(out.find("\r\nFTPTemperature          1:01:01:01   2.00\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nFTPZeroGagePer          0:00:30:00\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\nPidVals_X  1  2  3  4  1  6  0.5  0  0  0\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\nPidVals_Y Fast          1  2  3  4  1  6  0.5  0  0  0\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("PidVals_Z"), std::string::npos);
+}
+
+TEST_F(CalWrite, UndefinedSystemTypeLeavesTheTargetAndNoTemporaryFile) {
+    const std::string target = dir.file("target.cal");
+    write_file(target, "old contents");
+    ASSERT_EQ(read_text_file(kBoard1), NO_ERROR);
+    si.systemType = 2;
+    EXPECT_EQ(sb_writeCal(kSlot, target.c_str()), ERR_SB_CAL_INFO_INCOMPLETE);
+    EXPECT_NE(messages().find("Error writing system calibration file \"" + target + "\":\nSystem type undefined.\n"),
+              std::string::npos)
+        << messages();
+    EXPECT_EQ(read_file(target), "old contents");
+    const auto names = plat::list_dir(dir.path().c_str());
+    ASSERT_TRUE(names);
+    for (const std::string& name : *names) EXPECT_EQ(name.find("_calfile"), std::string::npos) << name;
+}
+
+TEST_F(CalWrite, CanBoardWithoutItsRecordIsReported) {
+    ASSERT_EQ(read_text_file(cal_example("can_zoom.cal") == "" ? "" : read_file(cal_example("can_zoom.cal"))),
+              NO_ERROR);
+    sb_discard_can_info(si);
+    EXPECT_EQ(sb_writeCal(kSlot, dir.file("x.cal").c_str()), ERR_INVALID_PARAM);
+    EXPECT_NE(messages().find("canInfo = NULL\n"), std::string::npos);
+    EXPECT_FALSE(plat::is_regular_file(dir.file("x.cal").c_str()));
+}
+
+TEST_F(CalWrite, ReconciledLinesReadBack) {
+    // Board 8, system 31, no LLC Range: the derived second range (0, 65535)
+    // is left to the reader to derive again.
+    ASSERT_EQ(read_text_file("Mimosa 1 1 100\nVersion None 0 CAN\nMacAddress 1 2 3 4 5 6\nCamera Type xc77\nPifoc 1\n"), NO_ERROR) << messages();
+    EXPECT_EQ(si.llcRange2[1], 65535);
+    round_trip();
+    // A camera type without a word on board 0 is left out.
+    cal_empty_slot(si);
+    cal_empty_slot(other);
+    ASSERT_EQ(read_text_file("Menkar 1 1 100\nVersion None 0 None\n"), NO_ERROR);
+    ASSERT_EQ(si.cameraType, 0);
+    round_trip();
+    EXPECT_EQ(read_file(dir.file("w1.cal")).find("Camera Type"), std::string::npos);
+    // A z-axis backlash of 0 is written, or it would read back as 5.
+    cal_empty_slot(si);
+    cal_empty_slot(other);
+    ASSERT_EQ(read_text_file(std::string(kBoard1) + "ZAxisBacklash 0\n"), NO_ERROR);
+    round_trip();
+}
+
+TEST_F(CalWrite, SlotOutOfRange) { EXPECT_EQ(sb_writeCal(5, dir.file("x").c_str()), ERR_PARAM_OUT_OF_RANGE); }
+
+}  // namespace
