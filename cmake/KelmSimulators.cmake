@@ -1,0 +1,30 @@
+# Every shared-library simulator lands in this one folder; the tests put it
+# in KELM_LIB_PATH, so the library finds its simulators where it would find
+# the vendors' libraries.
+find_package(Threads REQUIRED)
+set(KELM_SIM_LIBRARY_DIR ${PROJECT_BINARY_DIR}/sim)
+
+# kelm_add_simulator_library(<vendor library name> <sources...>): builds the
+# simulator of a vendor library ("KelmCANopen.dll") as the shared library
+# libKelmCANopen.so in KELM_SIM_LIBRARY_DIR. Only the exports declared with
+# KELM_VENDOR_API/KELM_VENDOR_VISIBLE are visible, the control interface
+# (sim/shlib/sim_control.h) is built in, and neither kelm nor kelm_platform
+# is linked: a simulator with its own copy of them would have its own clock,
+# printer and named objects, out of the tests' reach. The target is named
+# sim_<name> (sim_KelmCANopen); tests that load it add a dependency on it.
+function(kelm_add_simulator_library vendor_name)
+  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" base "${vendor_name}")
+  set(target sim_${base})
+  add_library(${target} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/sim/shlib/sim_core.cpp)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${base}
+    PREFIX lib
+    SUFFIX .so
+    LIBRARY_OUTPUT_DIRECTORY ${KELM_SIM_LIBRARY_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE Threads::Threads)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  kelm_target_options(${target})
+endfunction()

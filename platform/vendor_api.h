@@ -1,0 +1,25 @@
+// Declaring the exports of a vendor library. A contract header (one per
+// vendor library, in the subsystem that binds it) declares each export with
+// KELM_VENDOR_API, so that
+//  - the library's binding takes the export's type from the declaration
+//    (DynamicLibrary::function<decltype(Export)>("Export")) and never links it;
+//  - the library's simulator, built with hidden visibility, exports exactly
+//    these names, unmangled, and nothing else.
+// Contract types are fixed-width and packed where the vendor's layout is.
+#pragma once
+
+#if defined(__GNUC__)
+#define KELM_VENDOR_VISIBLE __attribute__((visibility("default")))
+#else
+#define KELM_VENDOR_VISIBLE
+#endif
+
+#ifdef __cplusplus
+#define KELM_VENDOR_API extern "C" KELM_VENDOR_VISIBLE
+#define KELM_VENDOR_BEGIN extern "C" {
+#define KELM_VENDOR_END }
+#else
+#define KELM_VENDOR_API KELM_VENDOR_VISIBLE
+#define KELM_VENDOR_BEGIN
+#define KELM_VENDOR_END
+#endif

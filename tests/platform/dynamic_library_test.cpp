@@ -1,0 +1,139 @@
+#include "platform/dynamic_library.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/env.h"
+#include "platform/modules.h"
+#include "sim/demo/kelm_demo_api.h"
+#include "sim/shlib/sim_library.h"
+#include "support/test_support.h"
+
+namespace {
+
+using plat::DynamicLibrary;
+using plat::LoadError;
+
+TEST(SharedLibraryName, MapsWindowsNames) {
+    const struct {
+        const char* windows;
+        const char* linux;
+    } cases[] = {
+        {"KelmCANopen.dll", "libKelmCANopen.so"},
+        {"PMAC.DLL", "libPMAC.so"},
+        {"SEIDrv32.Dll", "libSEIDrv32.so"},
+        {"pulsaracq", "libpulsaracq.so"},
+        {"libm.so", "libm.so"},
+        {"C:\\Program Files\\Px\\PxAcq.dll", "C:/Program Files/Px/libPxAcq.so"},
+        {"./drivers/x.dll", "./drivers/libx.so"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::shared_library_file_name(c.windows), c.linux) << c.windows;
+}
+
+TEST(DynamicLibrary, LoadsTheSimulatorByItsWindowsNameThroughKelmLibPath) {
+    LoadError error;
+    DynamicLibrary lib = DynamicLibrary::open("KelmDemo.dll", &error);
+    ASSERT_TRUE(lib.is_open()) << error.text;
+    EXPECT_EQ(error.number, 0);
+    EXPECT_EQ(lib.file(), *plat::get_env("KELM_LIB_PATH") + "/libKelmDemo.so");
+
+    auto open = lib.function<decltype(KDEMO_Open)>("KDEMO_Open", &error);
+    ASSERT_NE(open, nullptr);
+    int32_t handle = 0;
+    EXPECT_EQ(open(2, &handle), KDEMO_OK);
+    EXPECT_EQ(handle, 3);
+
+    EXPECT_EQ(lib.find("KDEMO_Missing", &error), nullptr);
+    EXPECT_EQ(error.number, ENOSYS);
+    EXPECT_NE(error.text.find("KDEMO_Missing"), std::string::npos) << error.text;
+    // Hidden visibility: the simulator's own helpers are not exports.
+    EXPECT_EQ(lib.find("_ZN8kelm_sim4coreEv"), nullptr);
+}
+
+TEST(DynamicLibrary, AMissingLibraryReportsTheSystemErrorAndTheLoaderText) {
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv env("KELM_LIB_PATH", dir.path().c_str());
+    LoadError error;
+    DynamicLibrary lib = DynamicLibrary::open("KelmNoSuchVendor.dll", &error);
+    EXPECT_FALSE(lib.is_open());
+    EXPECT_EQ(error.number, ENOENT);
+    EXPECT_NE(error.text.find("libKelmNoSuchVendor.so"), std::string::npos) << error.text;
+    EXPECT_EQ(lib.find("anything", &error), nullptr);
+    EXPECT_EQ(error.number, EBADF);
+}
+
+TEST(DynamicLibrary, AFileThatIsNoLibraryIsReportedNotSkipped) {
+    testing_support::TempDir dir;
+    testing_support::write_file(dir.file("libBroken.so"), "not a shared object\n");
+    testing_support::ScopedEnv env("KELM_LIB_PATH", dir.path().c_str());
+    LoadError error;
+    EXPECT_FALSE(DynamicLibrary::open("Broken.dll", &error).is_open());
+    EXPECT_EQ(error.number, ENOEXEC);
+    EXPECT_NE(error.text.find("libBroken.so"), std::string::npos) << error.text;
+}
+
+TEST(DynamicLibrary, AKeptLibraryStaysLoadedAfterItsHandleCloses) {
+    {
+        DynamicLibrary lib = DynamicLibrary::open("KelmDemo.dll");
+        ASSERT_TRUE(lib.is_open());
+        lib.keep_loaded();
+        DynamicLibrary moved = std::move(lib);
+        EXPECT_FALSE(lib.is_open());
+        EXPECT_TRUE(moved.is_open());
+    }
+    const auto modules = plat::loaded_modules();
+    EXPECT_TRUE(std::any_of(modules.begin(), modules.end(),
+                            [](const std::string& m) { return m.ends_with("/libKelmDemo.so"); }));
+}
+
+// The control interface reaches the same instance the binding uses.
+TEST(SimulatorLibrary, PresetsInjectsFaultsAndLogsCalls) {
+    kelm_sim::SimulatorLibrary sim("KelmDemo.dll");
+    ASSERT_TRUE(sim.is_open()) << sim.error().text;
+    sim.reset();
+    DynamicLibrary lib = DynamicLibrary::open("KelmDemo.dll");
+    auto open = lib.function<decltype(KDEMO_Open)>("KDEMO_Open");
+    auto read = lib.function<decltype(KDEMO_Read)>("KDEMO_Read");
+    auto close = lib.function<decltype(KDEMO_Close)>("KDEMO_Close");
+    ASSERT_TRUE(open && read && close);
+
+    EXPECT_TRUE(sim.preset("counter", "41"));
+    EXPECT_FALSE(sim.preset("counter", "4x"));
+    EXPECT_FALSE(sim.preset("colour", "red"));
+    EXPECT_TRUE(sim.inject_fault("KDEMO_Read", KDEMO_ERR_DEVICE, 2));
+    EXPECT_FALSE(sim.inject_fault("KDEMO_Nothing", 1, 1));
+
+    int32_t handle = 0, value = 0;
+    ASSERT_EQ(open(0, &handle), KDEMO_OK);
+    EXPECT_EQ(read(handle, &value), KDEMO_ERR_DEVICE);
+    EXPECT_EQ(read(handle, &value), KDEMO_ERR_DEVICE);
+    EXPECT_EQ(read(handle, &value), KDEMO_OK);
+    EXPECT_EQ(value, 41);
+    EXPECT_EQ(read(handle, &value), KDEMO_OK);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(close(handle), KDEMO_OK);
+    EXPECT_EQ(read(handle, &value), KDEMO_ERR_HANDLE);
+    EXPECT_EQ(open(7, &handle), KDEMO_ERR_UNIT);
+
+    EXPECT_EQ(sim.call_log(),
+              "KDEMO_Open(0)\nKDEMO_Read(1)\nKDEMO_Read(1)\nKDEMO_Read(1)\nKDEMO_Read(1)\n"
+              "KDEMO_Close(1)\nKDEMO_Read(1)\nKDEMO_Open(7)\n");
+    sim.reset();
+    EXPECT_EQ(sim.call_log(), "");
+    ASSERT_EQ(open(1, &handle), KDEMO_OK);
+    EXPECT_EQ(read(handle, &value), KDEMO_OK);
+    EXPECT_EQ(value, 100);
+}
+
+TEST(SimulatorLibrary, AMissingSimulatorIsNotOpen) {
+    testing_support::TempDir dir;
+    testing_support::ScopedEnv env("KELM_LIB_PATH", dir.path().c_str());
+    kelm_sim::SimulatorLibrary sim("KelmDemo.dll");
+    EXPECT_FALSE(sim.is_open());
+    EXPECT_EQ(sim.error().number, ENOENT);
+    EXPECT_EQ(sim.call_log(), "");
+}
+
+}  // namespace
