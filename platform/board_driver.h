@@ -1,0 +1,109 @@
+// Bus boards behind a kernel driver: open a board by its number for
+// exclusive use, send it device-control requests that exchange one 12-byte
+// block in place, close it. Every call returns 0 or a system error number
+// (also left in errno).
+//
+// The numbering, the exclusivity and the checks of a request are done here
+// once; where the boards are is a backend chosen at run time: character
+// devices for real hardware (the default), or boards simulated inside the
+// process, which is what the tests use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace plat {
+
+// The size of the block every request sends and receives.
+inline constexpr std::size_t BOARD_BLOCK_SIZE = 12;
+// The handle of a board that is not open.
+inline constexpr int32_t BOARD_CLOSED = -1;
+
+// Opens board `number`; `handle` is BOARD_CLOSED unless it succeeds. EBUSY
+// when the board is open already (in this process or, for character
+// devices, in another), ENOENT when there is no such board.
+int board_open(int32_t number, int32_t& handle);
+// Closes the board and sets `handle` to BOARD_CLOSED (also when the
+// backend reports a failure: the board is no longer usable). EBADF for a
+// handle that is not open.
+int board_close(int32_t& handle);
+// Sends `block` (exactly BOARD_BLOCK_SIZE bytes, else EINVAL) with the
+// device-control code `control_code` and receives the answer into it.
+int board_request(int32_t handle, uint32_t control_code, std::span<uint8_t> block);
+
+// Where boards are.
+class BoardBackend {
+public:
+    virtual ~BoardBackend() = default;
+    // Opens board `number`, storing what close and request need in `token`.
+    virtual int open(int32_t number, intptr_t& token) = 0;
+    virtual int close(intptr_t token) = 0;
+    virtual int request(intptr_t token, uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) = 0;
+};
+
+// Real boards: the character device "wrtdev<number>" in a folder (/dev),
+// taken with an exclusive lock; a request is ioctl(control_code, block).
+class CharacterDeviceBoards final : public BoardBackend {
+public:
+    explicit CharacterDeviceBoards(std::string folder = "/dev") : folder_(std::move(folder)) {}
+    int open(int32_t number, intptr_t& token) override;
+    int close(intptr_t token) override;
+    int request(intptr_t token, uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) override;
+    std::string device_path(int32_t number) const;
+
+private:
+    std::string folder_;
+};
+
+// One board simulated inside the process. Called on the thread that uses
+// the board; a model shared by several threads guards itself.
+class SimulatedBoard {
+public:
+    virtual ~SimulatedBoard() = default;
+    // Answers one request in place: 0 or the system error number.
+    virtual int control(uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) = 0;
+    // Whether the board may be opened, and whether closing works: 0 or an error.
+    virtual int on_open() { return 0; }
+    virtual int on_close() { return 0; }
+};
+
+// Simulated boards by number. A board number without a board does not exist.
+class SimulatedBoards final : public BoardBackend {
+public:
+    // Puts `board` in place of whatever had `number` (null removes it).
+    void install(int32_t number, std::shared_ptr<SimulatedBoard> board);
+    void remove_all();
+    int open(int32_t number, intptr_t& token) override;
+    int close(intptr_t token) override;
+    int request(intptr_t token, uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) override;
+
+private:
+    std::shared_ptr<SimulatedBoard> find(int32_t number);
+    std::mutex mutex_;
+    std::map<int32_t, std::shared_ptr<SimulatedBoard>> boards_;
+};
+
+// The backend of boards opened from now on; the character devices of /dev
+// unless another was selected. Open boards keep the backend they were
+// opened with.
+BoardBackend& board_backend();
+// Selects `backend` (not owned); null restores the character devices.
+void set_board_backend(BoardBackend* backend);
+// The process's simulated boards (what tests install their models in).
+SimulatedBoards& simulated_boards();
+
+// Selects a backend for the lifetime of a scope.
+class ScopedBoardBackend {
+public:
+    explicit ScopedBoardBackend(BoardBackend& backend) { set_board_backend(&backend); }
+    ~ScopedBoardBackend() { set_board_backend(nullptr); }
+    ScopedBoardBackend(const ScopedBoardBackend&) = delete;
+    ScopedBoardBackend& operator=(const ScopedBoardBackend&) = delete;
+};
+
+}  // namespace plat
