@@ -1,0 +1,69 @@
+// The records of the four CAN event queues. Each is a fixed run of 32-bit
+// words, stored by value; applications read CanEventRecord and
+// InstrumentEventRecord from the two output queues.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "can/kelm_canopen.h"
+
+// A PDO as the bridge library delivers it.
+using PdoRecord = CAN_PdoRecord;
+
+// Function codes of the COB-ID (bits 7-10) and the node bits (0-6).
+inline constexpr uint32_t CAN_COB_NODE_MASK = 0x7F;
+inline constexpr uint32_t CAN_FUNC_TPDO1 = 3;  // COB-ID base 0x180
+inline constexpr uint32_t CAN_FUNC_TPDO2 = 5;  // COB-ID base 0x280
+inline constexpr uint32_t can_cob_node(uint32_t cobId) { return cobId & CAN_COB_NODE_MASK; }
+inline constexpr uint32_t can_cob_function(uint32_t cobId) { return (cobId >> 7) & 0xF; }
+inline constexpr uint32_t can_cob_id(uint32_t function, uint32_t node) { return function << 7 | node; }
+
+// An emergency as a handler received it.
+struct EmcyRecord {
+    int32_t word1;
+    int32_t word2;
+    uint32_t errorCode;         // emergency block bytes 0-3
+    uint8_t errorRegister;      // block byte 4
+    uint8_t manufacturer[5];    // block bytes 5-9
+    uint8_t unused[2];          // block bytes 10-11, no meaning
+    uint32_t last;              // the handler's last byte in the low byte
+};
+static_assert(sizeof(EmcyRecord) == 24);
+static_assert(offsetof(EmcyRecord, errorCode) == 8);
+static_assert(offsetof(EmcyRecord, errorRegister) == 12);
+static_assert(offsetof(EmcyRecord, manufacturer) == 13);
+static_assert(offsetof(EmcyRecord, last) == 20);
+static_assert(offsetof(EmcyRecord, last) - offsetof(EmcyRecord, errorCode) == CAN_EMCY_BLOCK_SIZE);
+
+// The one kind of CanEventRecord produced.
+inline constexpr int32_t CAN_EVENT_EMERGENCY = 2;
+
+struct CanEventRecord {
+    int32_t kind;
+    EmcyRecord emcy;
+};
+static_assert(sizeof(CanEventRecord) == 28);
+static_assert(offsetof(CanEventRecord, emcy) == 4);
+
+// Instrument event codes.
+inline constexpr int32_t CAN_EV_ZOOM_SETTLED = 3;
+inline constexpr int32_t CAN_EV_ZOOM_POSITION = 4;
+inline constexpr int32_t CAN_EV_WAND_1 = 5;
+inline constexpr int32_t CAN_EV_RING_SPOT_1 = 6;
+inline constexpr int32_t CAN_EV_RING_SPOT_2 = 7;
+inline constexpr int32_t CAN_EV_WAND_2 = 8;
+inline constexpr int32_t CAN_EV_WAND_3 = 9;
+inline constexpr int32_t CAN_EV_SLEEP = 10;
+inline constexpr int32_t CAN_EV_ZOOM_MOVING = 12;
+inline constexpr int32_t CAN_EV_FOCUS = 13;
+inline constexpr int32_t CAN_EV_TURRET = 14;
+
+// An instrument event: its code and the PDO it came from (no meaning for
+// the sleep-mode code).
+struct InstrumentEventRecord {
+    int32_t code;
+    PdoRecord pdo;
+};
+static_assert(sizeof(InstrumentEventRecord) == 24);
+static_assert(offsetof(InstrumentEventRecord, pdo) == 4);

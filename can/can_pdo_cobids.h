@@ -1,0 +1,19 @@
+// The COB-IDs of the PDOs an instrument family sends, in the order they are
+// registered with the bridge library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Brush-motor product IDs that report their zoom position by PDO.
+inline constexpr int32_t CAN_BRMOTOR_PRODUCT_D5 = 0x267215D5;
+inline constexpr int32_t CAN_BRMOTOR_PRODUCT_D7 = 0x267215D7;
+
+struct PdoCobIds {
+    std::array<uint32_t, 5> ids{};
+    int32_t count = 0;
+};
+
+// `turret` and `zoom` are the objective turret and zoom changer kinds,
+// `brushMotorProductId` the product ID of node 63.
+PdoCobIds can_pdo_cob_ids(int32_t systemType, int32_t turret, int32_t zoom, int32_t brushMotorProductId);
