@@ -29,6 +29,22 @@ int32_t datafile_write_binary(const char* path, const datafile_ident* ident, con
 int32_t datafile_write_binary_stream(FILE* stream, const datafile_ident* ident, const datafile_record* record,
                                      const intens_matrix* intens, const phase_matrix* phase);
 
+// Reads the binary data file at `path` (library path convention, header
+// format 1, 2 or 3) into the four parts of a data set: the set
+// datafile_write_binary wrote. `ident` and `record` are required and are
+// cleared first; an absent matrix is not filled and its block is skipped. A
+// block with no elements leaves its matrix with the header's dimensions and
+// no array. The file is checked before anything is allocated: magic number,
+// header format and header size against each other, dimensions against the
+// byte counts, and the byte counts against the file's length. On failure a
+// message naming the offset or field is printed, both given matrices are
+// freed, and the result is ERR_CANT_OPEN_FILE, ERR_NOT_A_DATA_FILE (unknown
+// magic number), ERR_PREMATURE_EOF (the file ends within the header or a
+// block), ERR_CORRUPT_DATA_FILE (inconsistent header, a text without its
+// NUL, bytes after the blocks), ERR_NO_MEM or ERR_CANT_READ_FILE.
+int32_t datafile_read_binary(const char* path, datafile_ident* ident, datafile_record* record, intens_matrix* intens,
+                             phase_matrix* phase);
+
 namespace kelm::datafile {
 
 // The header format (1, 2 or 3) the writer chooses for a record.

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "datafile/binary.h"
+#include "datafile/binary_layout.h"
 #include "datafile/open_file.h"
+#include "datafile/record_numbers.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
 #include "util/byteorder.h"
@@ -11,27 +13,7 @@
 
 namespace {
 
-// The record's numbers, as runs of equal-width numbers at their header
-// offsets: the header converts exactly these to big-endian. Texts, reserved
-// bytes and the machine-order field stay as they are.
-struct NumberRun {
-    uint16_t offset;
-    uint8_t width;
-    uint8_t count;
-};
-constexpr NumberRun kRecordNumbers[] = {
-#define KELM_RECORD_NUMBER(type, name, offset) {offset, sizeof(type), 1},
-#define KELM_RECORD_NUMBERS(type, name, count, offset) {offset, sizeof(type), count},
-#define KELM_RECORD_NATIVE(type, name, offset)
-#define KELM_RECORD_TEXT(name, size, offset)
-#define KELM_RECORD_BYTES(name, size, offset)
-#include "datafile/record_fields.inc"
-#undef KELM_RECORD_NUMBER
-#undef KELM_RECORD_NUMBERS
-#undef KELM_RECORD_NATIVE
-#undef KELM_RECORD_TEXT
-#undef KELM_RECORD_BYTES
-};
+namespace L = kelm::datafile::layout;
 
 // Record positions from this header offset on exist only in format 3.
 constexpr size_t kLongHeaderOnlyFrom = 838;
@@ -44,35 +26,34 @@ int32_t byte_count(int64_t elements, int64_t element_size) {
 }
 
 void store_ident(Header& h, const datafile_ident& id) {
-    kelm::store_be(&h[10], id.l2_1);
-    std::memcpy(&h[12], id.l2_5, sizeof id.l2_5);
-    kelm::store_be(&h[42], id.l2_2);
-    kelm::store_be(&h[44], id.l2_3);
-    kelm::store_be(&h[46], id.l2_4);
+    kelm::store_be(&h[L::kL2_1], id.l2_1);
+    std::memcpy(&h[L::kL2_5], id.l2_5, sizeof id.l2_5);
+    kelm::store_be(&h[L::kL2_2], id.l2_2);
+    kelm::store_be(&h[L::kL2_3], id.l2_3);
+    kelm::store_be(&h[L::kL2_4], id.l2_4);
 }
 
 void store_intens(Header& h, const intens_matrix& m) {
-    kelm::store_be(&h[48], m.x);
-    kelm::store_be(&h[50], m.y);
-    kelm::store_be(&h[52], m.width);
-    kelm::store_be(&h[54], m.height);
-    kelm::store_be(&h[56], m.n_buckets);
-    kelm::store_be(&h[58], m.aux);
-    kelm::store_be(&h[60], byte_count(intens_element_count(m), 2));
+    kelm::store_be(&h[L::kIntensX], m.x);
+    kelm::store_be(&h[L::kIntensY], m.y);
+    kelm::store_be(&h[L::kIntensWidth], m.width);
+    kelm::store_be(&h[L::kIntensHeight], m.height);
+    kelm::store_be(&h[L::kIntensBuckets], m.n_buckets);
+    kelm::store_be(&h[L::kIntensAux], m.aux);
+    kelm::store_be(&h[L::kIntensBytes], byte_count(intens_element_count(m), 2));
 }
 
 void store_phase(Header& h, const phase_matrix& m) {
-    kelm::store_be(&h[64], m.x);
-    kelm::store_be(&h[66], m.y);
-    kelm::store_be(&h[68], m.width);
-    kelm::store_be(&h[70], m.height);
-    kelm::store_be(&h[72], byte_count(phase_element_count(m), 4));
+    kelm::store_be(&h[L::kPhaseX], m.x);
+    kelm::store_be(&h[L::kPhaseY], m.y);
+    kelm::store_be(&h[L::kPhaseWidth], m.width);
+    kelm::store_be(&h[L::kPhaseHeight], m.height);
+    kelm::store_be(&h[L::kPhaseBytes], byte_count(phase_element_count(m), 4));
 }
 
 void store_record(Header& h, const datafile_record& r) {
     std::memcpy(&h[DATAFILE_RECORD_OFFSET], &r, sizeof r);
-    for (const NumberRun& run : kRecordNumbers)
-        for (int i = 0; i < run.count; ++i) u_swap_bytes(&h[run.offset + size_t{run.width} * i], run.width);
+    kelm::datafile::swap_record_numbers(&h[DATAFILE_RECORD_OFFSET]);
 }
 
 // A working buffer from the allocator hooks, released on scope exit.
@@ -150,9 +131,9 @@ int32_t datafile_write_binary_stream(FILE* stream, const datafile_ident* ident, 
     const size_t header_size = format == 3 ? DATAFILE_LONG_HEADER_SIZE : DATAFILE_SHORT_HEADER_SIZE;
 
     Header header{};
-    kelm::store_be(&header[0], kMagic[format - 1]);
-    kelm::store_be(&header[4], static_cast<int16_t>(format));
-    kelm::store_be(&header[6], static_cast<int32_t>(header_size));
+    kelm::store_be(&header[L::kMagic], kMagic[format - 1]);
+    kelm::store_be(&header[L::kFormat], static_cast<int16_t>(format));
+    kelm::store_be(&header[L::kHeaderSize], static_cast<int32_t>(header_size));
     if (ident != nullptr) store_ident(header, *ident);
     if (with_intens) store_intens(header, *intens);
     if (with_phase) store_phase(header, *phase);
