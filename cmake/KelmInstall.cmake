@@ -5,9 +5,11 @@ include(CMakePackageConfigHelpers)
 install(TARGETS kelm kelm_platform EXPORT KelmTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelm)
-if(TARGET mapconv)
-  install(TARGETS mapconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(program mapconv mapinfo)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 install(EXPORT KelmTargets NAMESPACE Kelm:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelm)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KelmConfig.cmake.in

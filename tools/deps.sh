@@ -2,7 +2,7 @@
 # Installs the build and test tools a fresh Debian machine lacks, and only
 # those: nothing is installed when everything is there.
 set -euo pipefail
-wanted=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev)
+wanted=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

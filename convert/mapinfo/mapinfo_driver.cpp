@@ -1,0 +1,176 @@
+#include "convert/mapinfo/mapinfo_driver.h"
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/mapinfo/data_set.h"
+#include "convert/mapinfo/picture.h"
+#include "convert/mapinfo/png_file.h"
+#include "convert/mapinfo/report.h"
+#include "datafile/ascii.h"
+#include "errors/err_codes.h"
+#include "errors/err_name.h"
+#include "errors/msg.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "util/files.h"
+
+namespace {
+
+int usage() {
+    gl_msg_print("\nUsage:  mapinfo [options] file\n");
+    gl_msg_print("\tfile = Kelm binary or ASCII data file\n");
+    gl_msg_print("\n\tOptions:\n");
+    gl_msg_print("\t\t--to-ascii out.asc\twrites the data set as an ASCII data file (format 2)\n");
+    gl_msg_print("\t\t--png out.png\t\twrites a picture of the phase map with a colour bar\n");
+    gl_msg_print("\t\t--frame N\t\twith --png: a grey picture of intensity frame N (0 is the first)\n");
+    gl_msg_print("\t\t-f\t\t\twrites outputs even if the files already exist\n");
+    gl_msg_print("\t\t-h, --help\t\tprints this text\n");
+    gl_msg_print("\n\tExit codes:\n");
+    gl_msg_print("\t\t0 success (or this text asked for), 1 bad command line, 2 file does not exist,\n");
+    gl_msg_print("\t\t3 an output exists and -f was not given, 4 the file cannot be read,\n");
+    gl_msg_print("\t\t5 an output cannot be written, 6 no phase values or no such frame to draw\n");
+    return MAPINFO_BAD_COMMAND_LINE;
+}
+
+struct Options {
+    const char* input = nullptr;
+    const char* ascii_out = nullptr;
+    const char* png_out = nullptr;
+    std::optional<int> frame;
+    bool force = false;
+    bool help = false;
+};
+
+std::optional<int> parse_frame(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+// False for a command line that cannot run.
+bool parse(int argc, const char* const* argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg == "-f") {
+            o.force = true;
+        } else if (arg == "--to-ascii" && has_value) {
+            o.ascii_out = argv[++i];
+        } else if (arg == "--png" && has_value) {
+            o.png_out = argv[++i];
+        } else if (arg == "--frame" && has_value) {
+            if (!(o.frame = parse_frame(argv[++i]))) return false;
+        } else if (arg.starts_with("-") || o.input != nullptr) {
+            return false;
+        } else {
+            o.input = argv[i];
+        }
+    }
+    return o.help || (o.input != nullptr && (!o.frame || o.png_out != nullptr));
+}
+
+// Writes a file through `write(temporary path)` under a temporary name in
+// the target's folder and renames it over the target only when the writer
+// succeeded; on failure the target is as it was.
+int32_t write_replacing(const char* target_path, const std::function<int32_t(const char*)>& write) {
+    namespace fs = std::filesystem;
+    const fs::path target(plat::native_path(target_path));
+    if (plat::is_directory(target.c_str())) return ERR_CANT_CREATE_FILE;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string prefix(".");
+    prefix.append(target.filename().string()).append(".part-");
+    const auto temp = plat::temp_file_name(prefix.c_str(), folder.string());
+    if (!temp) return ERR_CANT_CREATE_FILE;
+    int32_t result = write(temp->c_str());
+    if (result == NO_ERROR) {
+        plat::match_file_mode(temp->c_str(), target.c_str());
+        if (plat::rename_file(temp->c_str(), target.c_str()) != 0) result = ERR_CANT_CREATE_FILE;
+    }
+    if (result != NO_ERROR) plat::remove_file(temp->c_str());
+    return result;
+}
+
+int32_t write_png_file(const char* path, const mapinfo::Image& image) {
+    FILE* stream = plat::open_file(path, "wb");
+    if (stream == nullptr) return ERR_CANT_CREATE_FILE;
+    const bool written = mapinfo::write_png(stream, image);
+    const bool closed = std::fclose(stream) == 0;
+    return written && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
+}
+
+int write_failed(const char* path, int32_t err) {
+    gl_msg_print("mapinfo: there was an error writing to the file \"%s\"\n\t%s\n", path, err_name(err));
+    return MAPINFO_WRITE_FAILED;
+}
+
+// The picture the options ask for; none (with a message) when the set has
+// nothing to draw.
+std::optional<mapinfo::Image> picture_of(const mapinfo::DataSet& set, const Options& o) {
+    if (o.frame) {
+        if (set.intens.matrix == nullptr || *o.frame >= set.intens.n_buckets) {
+            gl_msg_print("mapinfo: \"%s\" has no intensity frame %d (it has %d)\n", o.input, *o.frame,
+                         set.intens.matrix == nullptr ? 0 : int{set.intens.n_buckets});
+            return std::nullopt;
+        }
+        return mapinfo::frame_picture(set.intens, *o.frame);
+    }
+    if (set.phase.matrix == nullptr) {
+        gl_msg_print("mapinfo: \"%s\" has no phase values to draw\n", o.input);
+        return std::nullopt;
+    }
+    return mapinfo::phase_picture(set.phase);
+}
+
+}  // namespace
+
+int mapinfo_run(int argc, const char* const* argv, FILE* out) {
+    Options o;
+    if (!parse(argc, argv, o)) return usage();
+    if (o.help) {
+        usage();
+        return MAPINFO_OK;
+    }
+    if (!u_file_exists(o.input)) {
+        gl_msg_print("mapinfo: \"%s\" does not exist\n", o.input);
+        return MAPINFO_NO_INPUT;
+    }
+    for (const char* output : {o.ascii_out, o.png_out}) {
+        if (output != nullptr && !o.force && u_file_exists(output)) {
+            gl_msg_print("mapinfo: \"%s\" already exists (-f replaces it)\n", output);
+            return MAPINFO_OUTPUT_EXISTS;
+        }
+    }
+
+    mapinfo::DataSet set;
+    if (const int32_t err = mapinfo::read_data_set(o.input, set); err != NO_ERROR) {
+        gl_msg_print("mapinfo: there was an error reading the file \"%s\"\n\t%s\n", o.input, err_name(err));
+        return MAPINFO_READ_FAILED;
+    }
+    print_report(out, o.input, set);
+    std::fflush(out);
+
+    if (o.ascii_out != nullptr) {
+        const int32_t err = write_replacing(o.ascii_out, [&](const char* temp) {
+            return datafile_write_ascii(temp, &set.ident, &set.record, &set.intens, &set.phase);
+        });
+        if (err != NO_ERROR) return write_failed(o.ascii_out, err);
+        gl_msg_print("mapinfo: wrote \"%s\"\n", o.ascii_out);
+    }
+    if (o.png_out != nullptr) {
+        const std::optional<mapinfo::Image> image = picture_of(set, o);
+        if (!image) return MAPINFO_NOTHING_TO_DRAW;
+        const int32_t err = write_replacing(o.png_out, [&](const char* temp) { return write_png_file(temp, *image); });
+        if (err != NO_ERROR) return write_failed(o.png_out, err);
+        gl_msg_print("mapinfo: wrote \"%s\" (%d x %d pixels)\n", o.png_out, image->width, image->height);
+    }
+    return MAPINFO_OK;
+}
