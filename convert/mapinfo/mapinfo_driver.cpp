@@ -1,8 +1,6 @@
 #include "convert/mapinfo/mapinfo_driver.h"
 
 #include <charconv>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,8 +14,7 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/replace_file.h"
 #include "util/files.h"
 
 namespace {
@@ -78,33 +75,16 @@ bool parse(int argc, const char* const* argv, Options& o) {
     return o.help || (o.input != nullptr && (!o.frame || o.png_out != nullptr));
 }
 
-// Writes a file through `write(temporary path)` under a temporary name in
-// the target's folder and renames it over the target only when the writer
-// succeeded; on failure the target is as it was.
-int32_t write_replacing(const char* target_path, const std::function<int32_t(const char*)>& write) {
-    namespace fs = std::filesystem;
-    const fs::path target(plat::native_path(target_path));
-    if (plat::is_directory(target.c_str())) return ERR_CANT_CREATE_FILE;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string prefix(".");
-    prefix.append(target.filename().string()).append(".part-");
-    const auto temp = plat::temp_file_name(prefix.c_str(), folder.string());
-    if (!temp) return ERR_CANT_CREATE_FILE;
-    int32_t result = write(temp->c_str());
-    if (result == NO_ERROR) {
-        plat::match_file_mode(temp->c_str(), target.c_str());
-        if (plat::rename_file(temp->c_str(), target.c_str()) != 0) result = ERR_CANT_CREATE_FILE;
-    }
-    if (result != NO_ERROR) plat::remove_file(temp->c_str());
-    return result;
-}
-
-int32_t write_png_file(const char* path, const mapinfo::Image& image) {
-    FILE* stream = plat::open_file(path, "wb");
-    if (stream == nullptr) return ERR_CANT_CREATE_FILE;
-    const bool written = mapinfo::write_png(stream, image);
-    const bool closed = std::fclose(stream) == 0;
-    return written && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
+// Writes an output through `write(stream)` into a replacement of the file
+// at `path`, put in place only when the writer succeeded; on failure the
+// file is as it was.
+int32_t write_replacing(const char* path, plat::FileReplacement::Mode mode,
+                        const std::function<int32_t(FILE*)>& write) {
+    plat::FileReplacement out;
+    if (out.open(path, mode) != 0) return ERR_CANT_CREATE_FILE;
+    out.remove_on_signal();
+    if (const int32_t err = write(out.stream()); err != NO_ERROR) return err;  // discarded with `out`
+    return out.commit() == 0 ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }
 
 int write_failed(const char* path, int32_t err) {
@@ -159,8 +139,8 @@ int mapinfo_run(int argc, const char* const* argv, FILE* out) {
     std::fflush(out);
 
     if (o.ascii_out != nullptr) {
-        const int32_t err = write_replacing(o.ascii_out, [&](const char* temp) {
-            return datafile_write_ascii(temp, &set.ident, &set.record, &set.intens, &set.phase);
+        const int32_t err = write_replacing(o.ascii_out, plat::FileReplacement::Mode::Text, [&](FILE* stream) {
+            return kelm::datafile::write_ascii_stream(stream, 2, &set.ident, &set.record, &set.intens, &set.phase);
         });
         if (err != NO_ERROR) return write_failed(o.ascii_out, err);
         gl_msg_print("mapinfo: wrote \"%s\"\n", o.ascii_out);
@@ -168,7 +148,9 @@ int mapinfo_run(int argc, const char* const* argv, FILE* out) {
     if (o.png_out != nullptr) {
         const std::optional<mapinfo::Image> image = picture_of(set, o);
         if (!image) return MAPINFO_NOTHING_TO_DRAW;
-        const int32_t err = write_replacing(o.png_out, [&](const char* temp) { return write_png_file(temp, *image); });
+        const int32_t err = write_replacing(o.png_out, plat::FileReplacement::Mode::Binary, [&](FILE* stream) {
+            return mapinfo::write_png(stream, *image) ? NO_ERROR : ERR_CANT_WRITE_FILE;
+        });
         if (err != NO_ERROR) return write_failed(o.png_out, err);
         gl_msg_print("mapinfo: wrote \"%s\" (%d x %d pixels)\n", o.png_out, image->width, image->height);
     }
