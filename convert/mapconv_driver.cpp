@@ -1,15 +1,12 @@
 #include "convert/mapconv_driver.h"
 
-#include <filesystem>
-#include <string>
-
 #include "datafile/ascii.h"
 #include "datafile/binary.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
 #include "platform/file.h"
-#include "platform/path.h"
+#include "platform/replace_file.h"
 #include "util/files.h"
 
 namespace {
@@ -27,29 +24,20 @@ void unable(const char* input, const char* output) {
     gl_msg_print("Unable to convert \"%s\" to \"%s\" because...\n", input, output);
 }
 
-// Writes the binary file under a temporary name in the output's folder and
-// renames it over the output only when everything was written. A new
-// output gets the permissions of a newly created file; an output that is
-// replaced keeps its own.
-int32_t write_output(const char* output, const datafile_ident& ident, const datafile_record& record,
-                     const intens_matrix& intens, const phase_matrix& phase) {
-    namespace fs = std::filesystem;
-    const fs::path target(plat::native_path(output));
-    if (plat::is_directory(target.c_str())) return ERR_CANT_CREATE_FILE;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string prefix(".");
-    prefix.append(target.filename().string()).append(".part-");
-    const auto temp = plat::temp_file_name(prefix.c_str(), folder.string());
-    if (!temp) return ERR_CANT_CREATE_FILE;
-    plat::remove_file(temp->c_str());
+// Prepares the output: a replacement written beside it and renamed over it
+// at the end, or a device or FIFO written in place. The temporary file is
+// removed on failure and when the process is interrupted.
+int32_t open_output(const char* output, plat::FileReplacement& out) {
+    if (out.open(output, plat::FileReplacement::Mode::Binary) != 0) return ERR_CANT_CREATE_FILE;
+    out.remove_on_signal();
+    return NO_ERROR;
+}
 
-    int32_t result = datafile_write_binary(temp->c_str(), &ident, &record, &intens, &phase);
-    if (result == NO_ERROR) {
-        plat::match_file_mode(temp->c_str(), target.c_str());
-        if (plat::rename_file(temp->c_str(), target.c_str()) != 0) result = ERR_CANT_CREATE_FILE;
-    }
-    if (result != NO_ERROR) plat::remove_file(temp->c_str());
-    return result;
+int32_t write_output(plat::FileReplacement& out, const datafile_ident& ident, const datafile_record& record,
+                     const intens_matrix& intens, const phase_matrix& phase) {
+    const int32_t result = datafile_write_binary_stream(out.stream(), &ident, &record, &intens, &phase);
+    if (result != NO_ERROR) return result;
+    return out.commit() == 0 ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }
 
 }  // namespace
@@ -79,13 +67,18 @@ int mapconv_run(int argc, const char* const* argv) {
         gl_msg_print("\t\"%s\" does not exist\n", input);
         return MAPCONV_NO_INPUT;
     }
-    if (!force && u_file_exists(output)) {
+    // An output that is the input itself is never written, -f or not.
+    if (u_file_exists(output) && (!force || plat::same_file(input, output))) {
         unable(input, output);
         gl_msg_print("\t\"%s\" already exists\n", output);
         return MAPCONV_OUTPUT_EXISTS;
     }
 
     gl_msg_print("Converting \"%s\" to \"%s\"\n", input, output);
+    // Created before reading so that an interrupted run of any length leaves
+    // nothing behind; a failed read discards it.
+    plat::FileReplacement out;
+    const int32_t open_error = open_output(output, out);
     datafile_ident ident{};
     datafile_record record{};
     intens_matrix intens{};
@@ -96,7 +89,7 @@ int mapconv_run(int argc, const char* const* argv) {
         gl_msg_print("\t%s\n", err_name(err));
         return MAPCONV_READ_FAILED;
     }
-    const int32_t err = write_output(output, ident, record, intens, phase);
+    const int32_t err = open_error != NO_ERROR ? open_error : write_output(out, ident, record, intens, phase);
     intens_matrix_free(&intens);
     phase_matrix_free(&phase);
     if (err != NO_ERROR) {

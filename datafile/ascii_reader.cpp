@@ -1,4 +1,5 @@
 #include <cstring>
+#include <initializer_list>
 
 #include "datafile/ascii.h"
 #include "datafile/line_scan.h"
@@ -160,16 +161,16 @@ public:
     }
 
 private:
-    enum class LineCheck { Ok, End, Bad, Cut };
+    enum class LineCheck { Ok, End, Bad };
 
-    // Reads one header line; a line that is too long, holds a NUL byte or
-    // has no line end is never parsed.
+    // Reads one header line; a line that is too long or holds a NUL byte is
+    // never parsed. A last line without a line end is a line like any other.
     LineCheck next_line() {
         size_t length = 0;
         switch (source_.read_line(line_, sizeof line_, length)) {
         case TextSource::Line::End: return LineCheck::End;
         case TextSource::Line::TooLong: return LineCheck::Bad;
-        case TextSource::Line::NoLineEnd: return LineCheck::Cut;
+        case TextSource::Line::NoLineEnd:
         case TextSource::Line::Ok: break;
         }
         return std::memchr(line_, '\0', length) != nullptr ? LineCheck::Bad : LineCheck::Ok;
@@ -189,8 +190,7 @@ private:
 
     int32_t read_header_line(const HeaderLine& spec) {
         switch (next_line()) {
-        case LineCheck::End:
-        case LineCheck::Cut: return ERR_PREMATURE_EOF;
+        case LineCheck::End: return ERR_PREMATURE_EOF;
         case LineCheck::Bad: return ERR_CORRUPT_DATA_FILE;
         case LineCheck::Ok: break;
         }
@@ -201,7 +201,25 @@ private:
         if (kelm::datafile::scan_line(line_, spec.format, values, kMaxValuesPerLine) < spec.values)
             return ERR_CORRUPT_DATA_FILE;
         spec.store(values, target_);
-        return NO_ERROR;
+        return block_dimensions_agree(spec) ? NO_ERROR : ERR_CORRUPT_DATA_FILE;
+    }
+
+    // Negative dimensions whose product is positive (-2 x -3) describe no
+    // block: the line is corrupt, not a request for memory.
+    bool block_dimensions_agree(const HeaderLine& spec) const {
+        auto agree = [](std::initializer_list<int16_t> dims) {
+            bool negative = false;
+            int64_t product = 1;
+            for (int16_t d : dims) {
+                negative = negative || d < 0;
+                product *= d;
+            }
+            return !(negative && product > 0);
+        };
+        if (spec.needs == HeaderLine::IntensOnly)
+            return agree({target_.intens->width, target_.intens->height, target_.intens->n_buckets});
+        if (spec.needs == HeaderLine::PhaseOnly) return agree({target_.phase->width, target_.phase->height});
+        return true;
     }
 
     int32_t read_intensities() {

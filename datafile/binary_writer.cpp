@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "datafile/binary.h"
@@ -124,7 +125,8 @@ int32_t datafile_write_binary_stream(FILE* stream, const datafile_ident* ident, 
     if ((with_intens && exceeds_stated_size(*intens, static_cast<int64_t>(intens_values))) ||
         (with_phase && exceeds_stated_size(*phase, static_cast<int64_t>(phase_values))))
         return ERR_INVALID_PARAM;
-    if (std::fseek(stream, 0, SEEK_END) != 0) return ERR_CANT_WRITE_FILE;
+    // A pipe or terminal cannot be positioned and is always at its end.
+    if (std::fseek(stream, 0, SEEK_END) != 0 && errno != ESPIPE) return ERR_CANT_WRITE_FILE;
 
     const int format = kelm::datafile::binary_header_format(record);
     static constexpr uint32_t kMagic[] = {DATAFILE_MAGIC_FORMAT1, DATAFILE_MAGIC_FORMAT2, DATAFILE_MAGIC_FORMAT3};

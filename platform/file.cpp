@@ -87,6 +87,14 @@ bool is_directory(const char* path) {
     return st && st->kind == FileKind::Directory;
 }
 
+bool same_file(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return false;
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(native_path(a).c_str(), &sa) == 0 && ::stat(native_path(b).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::optional<uint64_t> stream_size(FILE* stream) {
     if (stream == nullptr) return std::nullopt;
     const int fd = ::fileno(stream);

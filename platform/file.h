@@ -32,6 +32,10 @@ std::optional<FileStatus> file_status(const char* path);
 bool is_regular_file(const char* path);
 bool is_directory(const char* path);
 
+// True when both paths name the same existing file (same device and inode,
+// symbolic links followed).
+bool same_file(const char* a, const char* b);
+
 // Size of an open stream's file, for binary and text streams alike; none on
 // failure. The stream's position is kept.
 std::optional<uint64_t> stream_size(FILE* stream);

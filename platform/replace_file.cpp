@@ -95,17 +95,18 @@ int FileReplacement::open(const char* path, Mode mode, const char* temp_prefix) 
     if (is_open() || path == nullptr) return EINVAL;
     const std::string native = native_path(path);
     if (native.empty()) return ENOENT;
-    std::string target;
-    if (const int err = resolve_final_link(native, target); err != 0) return err;
-
+    // What the path names, as the kernel follows it: this also sees through
+    // links whose content is no path (/dev/stdout on a pipe).
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::stat(native.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return EISDIR;
-        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return open_in_place(target, mode);
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return open_in_place(native, mode);
         if (!S_ISREG(st.st_mode)) return EINVAL;
     } else if (errno != ENOENT) {
         return errno;
     }
+    std::string target;
+    if (const int err = resolve_final_link(native, target); err != 0) return err;
     return open_temporary(target, mode, temp_prefix);
 }
 

@@ -6,9 +6,17 @@
 // 105329); the messages below are built by concatenating.
 #pragma GCC diagnostic ignored "-Wrestrict"
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "datafile/ascii.h"
@@ -46,12 +54,17 @@ protected:
         ASSERT_EQ(write_sample_ascii(input.c_str(), 2, set), NO_ERROR);
     }
 
-    RunResult run(const std::vector<std::string>& args) {
-        std::string command = "'" MAPCONV_PATH "'";
+    // Runs mapconv with `args`; `before` and `after` are shell text around
+    // the command (a reader started beside it, a pipe after it).
+    RunResult run(const std::vector<std::string>& args, const std::string& before = {},
+                  const std::string& after = {}) {
+        std::string command = before + "{ '" MAPCONV_PATH "'";
         for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + dir.file("stdout") + "' 2>'" + dir.file("stderr") + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir.file("stdout")),
+        command += " 2>'" + dir.file("stderr") + "'" + (after.empty() ? " >'" + dir.file("stdout") + "'" : "");
+        command += "; echo $? >'" + dir.file("rc") + "'; }" + after + "; wait";
+        std::system(command.c_str());
+        const std::string rc = read_file(dir.file("rc"));
+        return {rc.empty() ? -1 : std::stoi(rc), read_file(dir.file("stdout")),
                 read_file(dir.file("stderr"))};
     }
 
@@ -71,18 +84,18 @@ protected:
 
     std::string unable() const { return "Unable to convert \"" + input + "\" to \"" + output + "\" because...\n"; }
 
-    // Names in the folder besides the test's own files: no temporary file
-    // may be left behind.
+    // Entries in the folder tree besides the test's own files: no
+    // temporary file may be left behind.
     std::vector<std::string> leftovers() const {
         std::vector<std::string> names;
-        const auto listed = plat::list_dir(dir.path().c_str());
-        if (!listed) return {"(folder cannot be listed)"};
-        for (const std::string& n : *listed)
-            if (n != "in.asc" && n != "out.dat" && n != "stdout" && n != "stderr" && n != "expected.dat")
-                names.push_back(n);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+            const std::string name = entry.path().lexically_relative(dir.path()).string();
+            if (known.count(name) == 0) names.push_back(name);
+        }
         return names;
     }
 
+    std::set<std::string> known{"in.asc", "out.dat", "stdout", "stderr", "rc", "expected.dat"};
     TempDir dir;
     std::string input;
     std::string output;
@@ -95,7 +108,7 @@ TEST_F(Mapconv, ConvertsAndSaysSoInTwoLines) {
     EXPECT_EQ(r.err, "Converting \"" + input + "\" to \"" + output + "\"\nConversion from \"" + input + "\" to \"" +
                          output + "\" successful\n");
     EXPECT_EQ(read_file(output), expected_binary());
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
 }
 
 TEST_F(Mapconv, BadCommandLinesPrintTheUsage) {
@@ -188,7 +201,7 @@ TEST_F(Mapconv, WriteFailuresLeaveNoFileAndNoTemporaryFile) {
     write_file(output, "earlier");
     EXPECT_EQ(run({"-f", input, output}).exit_code, 5);
     EXPECT_EQ(read_file(output), "earlier");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
 }
 
 TEST_F(Mapconv, OutputsThatCannotBeCreated) {
@@ -199,7 +212,157 @@ TEST_F(Mapconv, OutputsThatCannotBeCreated) {
         EXPECT_EQ(r.err, "Converting \"" + input + "\" to \"" + output + "\"\n" + unable() +
                              "\tthere was an error writing to the file \"" + output + "\"\n\tERR_CANT_CREATE_FILE\n");
     }
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
+}
+
+TEST_F(Mapconv, DeviceNodesAreWrittenInPlaceNeverReplaced) {
+    const std::string node = dir.file("null");
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "making device nodes needs root";
+    known.insert("null");
+    output = node;
+    const RunResult r = run({input, output});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
+}
+
+TEST_F(Mapconv, WritesIntoAPipeThroughStandardOutputAndIntoAFifo) {
+    const std::string expected = expected_binary();
+    known.insert("piped");
+    output = "/dev/stdout";
+    RunResult r = run({input, output}, {}, " | cat >'" + dir.file("piped") + "'");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("piped")), expected);
+
+    known.insert("fifo");
+    output = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+    r = run({input, output}, "cat '" + output + "' >'" + dir.file("piped") + "' & ");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("piped")), expected);
+    EXPECT_TRUE(std::filesystem::is_fifo(output));
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
+}
+
+TEST_F(Mapconv, FoldersAndLinksToFoldersAreRefused) {
+    std::filesystem::create_symlink(dir.path(), dir.file("folder-link"));
+    known.insert("folder-link");
+    for (const std::string& target : {dir.path(), dir.file("folder-link")}) {
+        output = target;
+        const RunResult r = run({"-f", input, output});
+        EXPECT_EQ(r.exit_code, 5) << target;
+        EXPECT_NE(r.err.find("\tERR_CANT_CREATE_FILE\n"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("folder-link")));
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
+}
+
+TEST_F(Mapconv, LinksAreFollowedAndStayLinks) {
+    const std::string expected = expected_binary();
+    std::filesystem::create_directory(dir.file("data"));
+    write_file(dir.file("data/real.dat"), "earlier");
+    std::filesystem::create_symlink("data/real.dat", dir.file("link.dat"));
+    std::filesystem::create_symlink("data/later.dat", dir.file("dangling.dat"));
+    known.insert({"data", "data/real.dat", "data/later.dat", "link.dat", "dangling.dat"});
+
+    // The exists check looks at what the link points to.
+    output = dir.file("link.dat");
+    RunResult r = run({input, output});
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, unable() + "\t\"" + output + "\" already exists\n");
+    EXPECT_EQ(read_file(dir.file("data/real.dat")), "earlier");
+
+    // With -f the file it points to is replaced; the link stays.
+    r = run({"-f", input, output});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("data/real.dat")), expected);
+    EXPECT_TRUE(std::filesystem::is_symlink(output));
+
+    // A dangling link creates the file it names.
+    output = dir.file("dangling.dat");
+    r = run({input, output});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("data/later.dat")), expected);
+    EXPECT_TRUE(std::filesystem::is_symlink(output));
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
+}
+
+TEST_F(Mapconv, AnOutputThatIsTheInputIsRefusedEvenWithForce) {
+    const std::string original = read_file(input);
+    std::filesystem::create_symlink("in.asc", dir.file("link.asc"));
+    ASSERT_EQ(::link(input.c_str(), dir.file("hard.asc").c_str()), 0);
+    known.insert({"link.asc", "hard.asc"});
+    for (const std::string& same : {input, dir.file("link.asc"), dir.file("hard.asc")}) {
+        for (const bool force : {false, true}) {
+            output = same;
+            const RunResult r = force ? run({"-f", input, output}) : run({input, output});
+            EXPECT_EQ(r.exit_code, 3) << same;
+            EXPECT_EQ(r.err, unable() + "\t\"" + output + "\" already exists\n") << same;
+        }
+    }
+    EXPECT_EQ(read_file(input), original);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.asc")));
+}
+
+TEST_F(Mapconv, AReplacedOutputKeepsModeOwnerAndGroup) {
+    write_file(output, "earlier");
+    ::chmod(output.c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(output.c_str(), 4321, 8765), 0);
+    }
+    EXPECT_EQ(run({"-f", input, output}).exit_code, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 8765u);
+    }
+}
+
+// A signal in the middle of a conversion: the temporary file goes, the
+// output path is as it was, and the process ends as the signal ends it.
+TEST_F(Mapconv, ATerminalSignalRemovesTheTemporaryFile) {
+    const SampleSet large(SampleShape{4, 1024, 1024, true, true, 3});
+    ASSERT_EQ(write_sample_ascii(input.c_str(), 2, large), NO_ERROR);
+    write_file(output, "earlier");
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // The run is caught while its temporary file exists; a run that ends
+        // before it is seen (a very fast machine) is tried again.
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            const char* argv[] = {MAPCONV_PATH, "-f", input.c_str(), output.c_str(), nullptr};
+            pid_t pid = 0;
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            ASSERT_EQ(posix_spawn(&pid, MAPCONV_PATH, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            int status = 0;
+            for (;;) {
+                if (!leftovers().empty()) {
+                    ::kill(pid, sig);
+                    break;
+                }
+                if (::waitpid(pid, &status, WNOHANG) == pid) {
+                    pid = 0;
+                    break;
+                }
+            }
+            if (pid != 0) {
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            }
+            caught = WIFSIGNALED(status) && WTERMSIG(status) == sig;
+            if (!caught) write_file(output, "earlier");
+            EXPECT_TRUE(leftovers().empty()) << sig;
+        }
+        EXPECT_TRUE(caught) << "signal " << sig;
+        EXPECT_EQ(read_file(output), "earlier");
+    }
 }
 
 }  // namespace

@@ -110,13 +110,17 @@ TEST_F(ReadAscii, FormatOneHasNoLineFourteen) {
     EXPECT_EQ(phase.matrix[2], 2147483640);
 }
 
-TEST_F(ReadAscii, ZeroIntensityDimensionsReadNoIntensityBlock) {
-    AsciiFile f = AsciiFile::valid();
-    f.header[2] = "0 0 0 0 0 0";
-    f.body = "#\n#\n1 2 3 4 5 6\n#\n";
-    ASSERT_EQ(read(f.text()), NO_ERROR) << messages.text();
-    EXPECT_EQ(intens.matrix, nullptr);
-    EXPECT_EQ(phase.matrix[5], 6);
+TEST_F(ReadAscii, ZeroOrNegativeIntensityCountReadsNoIntensityBlock) {
+    for (const char* line : {"0 0 0 0 0 0", "5 6 -3 2 2 7"}) {
+        AsciiFile f = AsciiFile::valid();
+        f.header[2] = line;
+        f.body = "#\n#\n1 2 3 4 5 6\n#\n";
+        ASSERT_EQ(read(f.text()), NO_ERROR) << line << messages.text();
+        EXPECT_EQ(intens.matrix, nullptr) << line;
+        EXPECT_EQ(phase.matrix[5], 6) << line;
+        phase_matrix_free(&phase);
+    }
+    EXPECT_EQ(intens.width, -3);  // the dimensions from line 3 are kept
 }
 
 TEST_F(ReadAscii, AbsentMatricesAreNeitherParsedNorFilled) {
@@ -145,6 +149,15 @@ std::string with_header_line(int line, const std::string& text) {
     AsciiFile f = AsciiFile::valid();
     f.header[static_cast<size_t>(line - 1)] = text;
     return f.text();
+}
+
+// The valid file's first `lines` header lines, then `rest` without a line
+// end, where the file ends.
+std::string cut_after_line(size_t lines, const std::string& rest) {
+    AsciiFile f = AsciiFile::valid();
+    f.header.resize(lines);
+    f.body.clear();
+    return f.text() + rest;
 }
 
 std::string with_body(const std::string& body) {
@@ -187,6 +200,8 @@ const BadFile kBadFiles[] = {
      ERR_CORRUPT_DATA_FILE, 4},
     {"NUL byte in a header line", [] { return with_header_line(7, std::string("\"line\0seven", 11) + std::string(30, ' ') + "\""); },
      ERR_CORRUPT_DATA_FILE, 7},
+    // A last line without a line end is read as a line: the header is
+    // complete and the values are missing.
     {"last header line without a line end",
      [] {
          AsciiFile f = AsciiFile::valid();
@@ -195,7 +210,27 @@ const BadFile kBadFiles[] = {
          text.resize(text.size() - 2);  // without the last CR LF
          return text;
      },
-     ERR_PREMATURE_EOF, 14},
+     ERR_CANT_READ_FILE, 14},
+    {"format 1 ending in line 13 without a line end",
+     [] {
+         AsciiFile f = AsciiFile::valid();
+         f.header[0] = "Kelm ASCII Data File - Format 1";
+         f.header.pop_back();
+         f.body.clear();
+         std::string text = f.text();
+         return text.substr(0, text.size() - 2);
+     },
+     ERR_CANT_READ_FILE, 13},
+    {"ending inside line 4 with too few values", [] { return cut_after_line(3, "8 9"); }, ERR_CORRUPT_DATA_FILE, 4},
+    {"ending inside the text of line 14", [] { return cut_after_line(13, "\"sev"); }, ERR_CORRUPT_DATA_FILE, 14},
+    {"ending right after line 5", [] { return cut_after_line(5, ""); }, ERR_PREMATURE_EOF, 6},
+    // Negative dimensions with a positive product describe no block.
+    {"intensity width and height both negative", [] { return with_header_line(3, "5 6 -2 -3 1 7"); },
+     ERR_CORRUPT_DATA_FILE, 3},
+    {"intensity width and frames negative", [] { return with_header_line(3, "5 6 -2 3 -1 7"); },
+     ERR_CORRUPT_DATA_FILE, 3},
+    {"phase width and height both negative", [] { return with_header_line(4, "8 9 -3 -2"); },
+     ERR_CORRUPT_DATA_FILE, 4},
     {"one intensity value too few", [] { return with_body("#\n1 2 3 4 5 6 7 8 9 10 11\n#\n1 2 3 4 5 6\n#\n"); },
      ERR_CANT_READ_FILE, 14},
     {"intensity above 65535", [] { return with_body("#\n1 2 3 4 5 6 7 8 9 10 11 65536\n#\n1 2 3 4 5 6\n"); },
