@@ -1,6 +1,8 @@
 #include "platform/serial_device.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <fcntl.h>
 #include <map>
@@ -18,11 +20,6 @@ namespace plat {
 
 namespace {
 
-struct BaudCode {
-    uint32_t baud;
-    speed_t code;
-};
-
 constexpr BaudCode k_bauds[] = {
     {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
     {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
@@ -33,7 +30,7 @@ constexpr BaudCode k_bauds[] = {
 bool baud_code(uint32_t baud, speed_t& code) {
     for (const auto& b : k_bauds) {
         if (b.baud == baud) {
-            code = b.code;
+            code = static_cast<speed_t>(b.code);
             return true;
         }
     }
@@ -72,13 +69,16 @@ bool applied_but_framing(int fd, const termios& wanted) {
            (now.c_cflag & ~framing) == (wanted.c_cflag & ~framing) && ::cfgetospeed(&now) == ::cfgetospeed(&wanted);
 }
 
+// Waits for `events` up to `timeout_ms` of serial time.
 WaitResult poll_fd(int fd, short events, uint32_t timeout_ms) {
     pollfd p{fd, events, 0};
+    const bool forever = timeout_ms == WAIT_FOREVER;
     const uint64_t deadline = serial_time_ms() + timeout_ms;
     for (;;) {
         const uint64_t now = serial_time_ms();
-        const int wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        const int n = ::poll(&p, 1, wait);
+        const uint32_t left = now >= deadline ? 0 : static_cast<uint32_t>(std::min<uint64_t>(deadline - now, INT32_MAX));
+        const uint32_t real = serial_to_real_ms(left);
+        const int n = ::poll(&p, 1, forever ? -1 : static_cast<int>(std::min<uint32_t>(real, INT32_MAX)));
         if (n > 0) return (p.revents & (events | POLLHUP)) != 0 ? WaitResult::signalled : WaitResult::failed;
         if (n == 0) return WaitResult::timed_out;
         if (errno != EINTR) return WaitResult::failed;
@@ -120,10 +120,61 @@ std::string alias_key(std::string_view name) {
 
 }  // namespace
 
-uint64_t serial_time_ms() {
+namespace {
+
+uint64_t real_time_us() {
     using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+// Serial time is piecewise linear in real time: from `real_base_us` it runs
+// `speedup` times faster, starting at `serial_base_us`. A change of the
+// speed-up starts a new piece where the old one stands, so serial time
+// never jumps.
+struct SerialTimeBase {
+    std::mutex lock;
+    uint64_t real_base_us = real_time_us();
+    uint64_t serial_base_us = real_base_us;
+    uint32_t speedup = 1;
+
+    uint64_t now_us(uint64_t real_us) const { return serial_base_us + (real_us - real_base_us) * speedup; }
+};
+
+SerialTimeBase& serial_time_base() {
+    static SerialTimeBase base;
+    return base;
+}
+
+}  // namespace
+
+uint64_t serial_time_ms() {
+    SerialTimeBase& b = serial_time_base();
+    std::lock_guard lock(b.lock);
+    return b.now_us(real_time_us()) / 1000;
+}
+
+uint32_t serial_speedup() {
+    SerialTimeBase& b = serial_time_base();
+    std::lock_guard lock(b.lock);
+    return b.speedup;
+}
+
+void set_serial_speedup(uint32_t speedup) {
+    SerialTimeBase& b = serial_time_base();
+    std::lock_guard lock(b.lock);
+    const uint64_t real = real_time_us();
+    b.serial_base_us = b.now_us(real);
+    b.real_base_us = real;
+    b.speedup = speedup == 0 ? 1 : speedup;
+}
+
+uint32_t serial_to_real_ms(uint32_t serial_ms) {
+    if (serial_ms == WAIT_FOREVER) return WAIT_FOREVER;
+    const uint32_t k = serial_speedup();
+    return serial_ms / k + (serial_ms % k != 0 ? 1 : 0);
+}
+
+std::span<const BaudCode> baud_table() { return k_bauds; }
 
 std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path, int* error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,7 +67,7 @@ public:
     long read_some(void* buffer, std::size_t max);
     // Writes what the driver accepts now: the count written, -1 on failure.
     long write_some(const void* bytes, std::size_t count);
-    // Waits up to `timeout_ms` of real time: the peer runs in real time.
+    // Waits up to `timeout_ms` of serial time (see serial_time_ms).
     WaitResult wait_readable(uint32_t timeout_ms);
     WaitResult wait_writable(uint32_t timeout_ms);
 
@@ -76,7 +77,7 @@ public:
     // The termios line discipline reports none of these separately, so the
     // answer is always "none" on a working device.
     bool take_line_errors(uint32_t& errors);
-    // Waits until the output queue is empty, at most `timeout_ms` of real
+    // Waits until the output queue is empty, at most `timeout_ms` of serial
     // time (WAIT_FOREVER: no limit).
     WaitResult wait_output_drained(uint32_t timeout_ms);
     // Discards the input and output queues.
@@ -92,9 +93,44 @@ private:
     SerialConfig config_;
 };
 
-// Real milliseconds since an arbitrary origin: serial time-outs follow the
-// device, which runs in real time even when a test installs a virtual clock.
+// Serial time: every serial time-out of every protocol, and every pause of
+// a serial simulator, is measured in it. The device at the other end runs
+// in real time, so serial time follows the real clock even when a test
+// installs a virtual clock; tests speed it up instead. With a speed-up of
+// k, serial time runs k times faster than real time, so a 10 s time-out
+// costs 10/k s while the protocol still asks for 10 s.
+//
+// Milliseconds of serial time since an arbitrary origin; never runs
+// backwards, also when the speed-up changes.
 uint64_t serial_time_ms();
+// The speed-up in force: 1 (real time) unless a test set another.
+uint32_t serial_speedup();
+// Sets the speed-up (0 counts as 1).
+void set_serial_speedup(uint32_t speedup);
+// The real milliseconds that `serial_ms` of serial time take now, rounded
+// up so that a wait never ends early; WAIT_FOREVER stays WAIT_FOREVER.
+uint32_t serial_to_real_ms(uint32_t serial_ms);
+
+// Sets a speed-up for the lifetime of a scope, restoring the one before.
+class ScopedSerialSpeedup {
+public:
+    explicit ScopedSerialSpeedup(uint32_t speedup) : saved_(serial_speedup()) { set_serial_speedup(speedup); }
+    ~ScopedSerialSpeedup() { set_serial_speedup(saved_); }
+    ScopedSerialSpeedup(const ScopedSerialSpeedup&) = delete;
+    ScopedSerialSpeedup& operator=(const ScopedSerialSpeedup&) = delete;
+
+private:
+    uint32_t saved_;
+};
+
+// The baud rates a line can be set to, with the system's code for each (a
+// terminal's speed code as the system reports it): for simulators that read
+// back the rate a library set.
+struct BaudCode {
+    uint32_t baud;
+    uint32_t code;
+};
+std::span<const BaudCode> baud_table();
 
 // The device path of a serial port name. A name starting with "/" is a
 // path. "COMn" (any case, also as "\\.\COMn") is looked up in the alias

@@ -2,6 +2,11 @@
 // and time-outs, send and receive exact byte counts, drain the input, close.
 // Every call blocks until its bytes are transferred or a time-out expires.
 //
+// Threads: every call holds the port while it works with the device, and
+// sio_close waits for the calls in progress, so a port may be shared by
+// threads; a protocol that needs several calls in a row holds the port for
+// the whole exchange with kelm::SioExchange (seriallink/sio_exchange.h).
+//
 // Results: configuration calls return error codes; sio_send_data,
 // sio_read_data, sio_inq_count and sio_clear_buffer return 0 for success
 // and 1 for failure (except sio_clear_buffer's ERR_SERIAL_NOT_OPEN).
@@ -62,6 +67,10 @@ int32_t sio_send_data(sio_handle_t handle, const void* bytes, int32_t count, int
 // Reads up to `count` bytes within the time-outs; 1 unless exactly `count`
 // bytes came. `got` (may be null) gets the count read.
 int32_t sio_read_data(sio_handle_t handle, void* buffer, int32_t count, int32_t* got);
+// sio_read_data with the time-outs `timeouts` for this one read; the
+// port's own time-outs are not changed (another thread may use them).
+int32_t sio_read_data_within(sio_handle_t handle, void* buffer, int32_t count, int32_t* got,
+                             const sio_timeouts_t* timeouts);
 // Bytes waiting in the input queue; 1 on failure (count 0).
 int32_t sio_inq_count(sio_handle_t handle, int32_t* count);
 // Drains the input: discards both queues and reads one byte with a read
@@ -73,5 +82,6 @@ int32_t sio_clear_buffer(sio_handle_t handle);
 int32_t sio_close(sio_handle_t* handle);
 
 // Whether the port's status can be read, shows no line error and at least
-// one byte waits: the device table's test for serial devices.
+// one byte waits: the device table's test for serial devices. A port that
+// another thread is using right now answers false at once.
 bool sio_has_input(sio_handle_t handle);

@@ -8,8 +8,7 @@
 #include "seriallink/sio_port.h"
 #include "seriallink/sio_settings.h"
 
-using kelm::sio_detail::find_port;
-using kelm::sio_detail::Port;
+using kelm::sio_detail::LockedPort;
 
 namespace {
 
@@ -36,19 +35,19 @@ void set_xonxoff(plat::SerialConfig& c, bool on) {
 // back.
 template <typename Change>
 int32_t modify_config(sio_handle_t handle, Change change) {
-    auto port = find_port(handle);
+    LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     plat::SerialConfig config;
-    if (!port->device->get_config(config)) return ERR_CANT_GET_SERIAL;
+    if (!port.device().get_config(config)) return ERR_CANT_GET_SERIAL;
     change(config);
-    return port->device->set_config(config) ? NO_ERROR : ERR_CANT_SET_SERIAL;
+    return port.device().set_config(config) ? NO_ERROR : ERR_CANT_SET_SERIAL;
 }
 
 int32_t init_port(sio_handle_t handle, const char* settings, int32_t flow_control) {
-    auto port = find_port(handle);
+    LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     plat::SerialConfig config;
-    if (!port->device->get_config(config)) return ERR_CANT_GET_SERIAL;
+    if (!port.device().get_config(config)) return ERR_CANT_GET_SERIAL;
 
     sio_settings_t line = SIO_DEFAULT_SETTINGS;
     if (settings != nullptr && sio_is_open_mode(settings)) {
@@ -71,8 +70,8 @@ int32_t init_port(sio_handle_t handle, const char* settings, int32_t flow_contro
     config.binary = true;
 
     port->timeouts = SIO_DEFAULT_TIMEOUTS;
-    if (!port->device->set_config(config)) return ERR_CANT_SET_SERIAL;
-    port->device->set_dtr(true);
+    if (!port.device().set_config(config)) return ERR_CANT_SET_SERIAL;
+    port.device().set_dtr(true);
     return NO_ERROR;
 }
 
@@ -91,7 +90,7 @@ int32_t sio_set_baud(sio_handle_t handle, int32_t baud) {
 }
 
 int32_t sio_set_parity(sio_handle_t handle, int32_t parity) {
-    if (parity < 0 || parity > 2) return find_port(handle) ? ERR_CANT_SET_SERIAL : ERR_SERIAL_NOT_OPEN;
+    if (parity < 0 || parity > 2) return LockedPort(handle) ? ERR_CANT_SET_SERIAL : ERR_SERIAL_NOT_OPEN;
     return modify_config(handle, [&](plat::SerialConfig& c) {
         c.parity = static_cast<plat::Parity>(parity);
         c.parity_check = parity != 0;
@@ -115,14 +114,14 @@ int32_t sio_xonxoff_off(sio_handle_t handle) {
 
 int32_t sio_get_read_timeout(sio_handle_t handle, int32_t* seconds) {
     if (seconds != nullptr) *seconds = 0;
-    auto port = find_port(handle);
+    LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     if (seconds != nullptr) *seconds = static_cast<int32_t>(port->timeouts.read_total_constant / 1000);
     return NO_ERROR;
 }
 
 int32_t sio_set_read_timeout(sio_handle_t handle, int32_t seconds) {
-    auto port = find_port(handle);
+    LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     if (seconds < 0 || seconds > static_cast<int32_t>(UINT32_MAX / 1000)) return ERR_CANT_SET_SERIAL;
     port->timeouts.read_total_constant = static_cast<uint32_t>(seconds) * 1000;
@@ -130,7 +129,7 @@ int32_t sio_set_read_timeout(sio_handle_t handle, int32_t seconds) {
 }
 
 int32_t sio_get_timeouts(sio_handle_t handle, sio_timeouts_t* timeouts) {
-    auto port = find_port(handle);
+    LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     if (timeouts == nullptr) return ERR_INVALID_PARAM;
     *timeouts = port->timeouts;
@@ -138,7 +137,7 @@ int32_t sio_get_timeouts(sio_handle_t handle, sio_timeouts_t* timeouts) {
 }
 
 int32_t sio_set_timeouts(sio_handle_t handle, const sio_timeouts_t* timeouts) {
-    auto port = find_port(handle);
+    LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     if (timeouts == nullptr) return ERR_INVALID_PARAM;
     port->timeouts = *timeouts;

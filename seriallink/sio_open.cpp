@@ -38,11 +38,16 @@ int32_t sio_close(sio_handle_t* handle) {
     if (handle == nullptr) return ERR_SERIAL_NOT_OPEN;
     auto port = kelm::sio_detail::find_port(*handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
+    // Waits for another thread's exchange and transfer to end first.
+    std::lock_guard exchange(port->exchange);
+    std::lock_guard device_lock(port->lock);
+    if (!port->device || !port->device->is_open()) return ERR_SERIAL_NOT_OPEN;
     plat::SerialDevice& dev = *port->device;
     dev.watch_received(false);
     dev.set_dtr(false);
     dev.discard(true, true);
     if (!dev.close()) return ERR_CANT_CLOSE_SERIAL;
+    port->device.reset();
     kelm::sio_detail::remove_port(*handle);
     *handle = SIO_INVALID_HANDLE;
     return NO_ERROR;

@@ -1,7 +1,6 @@
 #include "seriallink/sio_port.h"
 
 #include <map>
-#include <mutex>
 
 namespace kelm::sio_detail {
 
@@ -33,6 +32,16 @@ sio_handle_t add_port(std::shared_ptr<Port> port) {
 void remove_port(sio_handle_t handle) {
     std::lock_guard lock(g_ports_lock);
     ports().erase(handle);
+}
+
+LockedPort::LockedPort(sio_handle_t handle) : port_(find_port(handle)) {
+    if (!port_) return;
+    held_ = std::unique_lock(port_->lock);
+    // Closed by another thread between the lookup and the lock.
+    if (!port_->device || !port_->device->is_open()) {
+        held_.unlock();
+        port_.reset();
+    }
 }
 
 }  // namespace kelm::sio_detail

@@ -4,6 +4,7 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
+#include "seriallink/sio_exchange.h"
 #include "seriallink/uz_commands.h"
 #include "util/dev_table.h"
 
@@ -56,6 +57,7 @@ int32_t ur_closeUZ(sio_handle_t* port) {
 }
 
 int32_t ur_clearUZ(sio_handle_t port) {
+    const kelm::SioExchange held(port);
     if (sio_clear_buffer(port) != 0) {
         gl_msg_print("sio_clear_buffer failed.\n");
         return ERR_UZ_COMM;

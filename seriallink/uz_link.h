@@ -5,6 +5,11 @@
 // The port handle is kept in the instrument's SystemInfo (link.boardPort);
 // the exchange finds the instrument of a port by comparing handles, so one
 // port belongs to one instrument.
+//
+// Threads: ur_writeUZ, ur_readUZ and ur_clearUZ hold the port for their
+// whole exchange (kelm::SioExchange), so threads sharing a board each get
+// their own answers; a board event that arrives during another thread's
+// exchange is consumed by it, as in a single-threaded program.
 #pragma once
 
 #include <cstdint>

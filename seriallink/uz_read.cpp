@@ -1,8 +1,7 @@
 // Receiving one answer of the instrument board.
-#include <atomic>
-
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "seriallink/sio_exchange.h"
 #include "seriallink/uz_commands.h"
 #include "seriallink/uz_link.h"
 #include "seriallink/uz_packet.h"
@@ -10,23 +9,17 @@
 
 namespace {
 
-std::atomic<uint32_t> g_first_byte_timeout_ms{UZ_FIRST_BYTE_TIMEOUT_MS};
-
 // An exchange reads at most this many packets: the answer after two events.
 constexpr int32_t k_max_packets = 3;
 
-// Reads the length byte with the first-byte time-out, then restores the
-// port's read total.
+// Reads the length byte with the first-byte time-out in place of the
+// port's read total, for this read only.
 bool read_length_byte(sio_handle_t port, uint8_t* length) {
-    sio_timeouts_t saved{};
-    if (sio_get_timeouts(port, &saved) != NO_ERROR) return false;
-    sio_timeouts_t first = saved;
-    first.read_total_constant = ur_first_byte_timeout_ms();
-    if (sio_set_timeouts(port, &first) != NO_ERROR) return false;
+    sio_timeouts_t first{};
+    if (sio_get_timeouts(port, &first) != NO_ERROR) return false;
+    first.read_total_constant = UZ_FIRST_BYTE_TIMEOUT_MS;
     int32_t got = 0;
-    const bool ok = sio_read_data(port, length, 1, &got) == 0 && got == 1;
-    sio_set_timeouts(port, &saved);
-    return ok;
+    return sio_read_data_within(port, length, 1, &got, &first) == 0 && got == 1;
 }
 
 enum class Verdict { success, nak, read_next, unsolicited, failed };
@@ -41,12 +34,6 @@ Verdict classify(int32_t board, int32_t kind, uint8_t first) {
 
 }  // namespace
 
-uint32_t ur_first_byte_timeout_ms() { return g_first_byte_timeout_ms.load(); }
-
-void ur_set_first_byte_timeout_ms(uint32_t ms) {
-    g_first_byte_timeout_ms.store(ms == 0 ? UZ_FIRST_BYTE_TIMEOUT_MS : ms);
-}
-
 int32_t ur_readUZ(sio_handle_t port, uint8_t* buffer, int32_t kind, int32_t* count) {
     if (count != nullptr) *count = 0;
     const SystemInfo* si = ur_instrument_of(port);
@@ -54,6 +41,7 @@ int32_t ur_readUZ(sio_handle_t port, uint8_t* buffer, int32_t kind, int32_t* cou
     const int32_t board = si->instrBdType;
     if (!uz_is_serial_board(board)) return ERR_WRONG_INSTR_BOARD;
     if (buffer == nullptr || count == nullptr || kind < UZ_RESP_ACK || kind > UZ_RESP_EVENT) return ERR_INVALID_PARAM;
+    const kelm::SioExchange held(port);
 
     for (int32_t attempt = 1;; ++attempt) {
         uint8_t length = 0;

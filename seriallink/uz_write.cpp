@@ -3,6 +3,7 @@
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "seriallink/sio_exchange.h"
 #include "seriallink/uz_commands.h"
 #include "seriallink/uz_link.h"
 #include "seriallink/uz_packet.h"
@@ -57,6 +58,9 @@ int32_t exchange(sio_handle_t port, int32_t len, uint8_t* buffer, bool dataExpec
 }  // namespace
 
 int32_t ur_writeUZ(sio_handle_t port, int32_t len, uint8_t* buffer, bool dataExpected, bool checksumPresent) {
+    // One exchange at a time per port: another thread's command must not
+    // take this command's answer.
+    const kelm::SioExchange held(port);
     const int32_t result = exchange(port, len, buffer, dataExpected, checksumPresent);
     if (result != NO_ERROR) {
         gl_msg_print("ur_writeUZ failed: cmd=%s\n", ur_cmd_str(port, buffer != nullptr && len >= 2 ? buffer[1] : 0));

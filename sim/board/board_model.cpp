@@ -110,9 +110,9 @@ BoardReply BoardModel::carry_out(const BoardRequest& request) {
     return stored_value(*uz_find_command(state_.board, request.code), request);
 }
 
-void BoardModel::append_answer(const BoardRequest& request, BoardReply answer, std::string& reply) {
+void BoardModel::send_answer(const BoardRequest& request, BoardReply answer, DeviceOutput& out) {
     if (answer.kind == BoardReply::Kind::none) return;
-    for (const BoardEvent& e : faults_.eventsBeforeAnswer) reply += event_packet(e);
+    for (const BoardEvent& e : faults_.eventsBeforeAnswer) out.send(event_packet(e));
     faults_.eventsBeforeAnswer.clear();
 
     std::vector<uint8_t> body;
@@ -133,6 +133,7 @@ void BoardModel::append_answer(const BoardRequest& request, BoardReply answer, s
             break;
         }
     }
+    std::string reply;
     std::size_t at = 0;
     append_framed(body, reply, &at);
     if (faults_.badChecksum > 0) {
@@ -143,9 +144,10 @@ void BoardModel::append_answer(const BoardRequest& request, BoardReply answer, s
         --faults_.badLength;
         reply[at] = static_cast<char>(faults_.badLengthByte);
     }
+    out.reply(request.base.empty() ? std::to_string(request.code) : request.base, std::move(reply));
 }
 
-void BoardModel::receive(std::span<const uint8_t> bytes, std::string& reply) {
+void BoardModel::receive(std::span<const uint8_t> bytes, DeviceOutput& out) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     BoardRequest request;
     while (take_request(request)) {
@@ -157,7 +159,7 @@ void BoardModel::receive(std::span<const uint8_t> bytes, std::string& reply) {
         } else {
             answer = carry_out(request);
         }
-        append_answer(request, std::move(answer), reply);
+        send_answer(request, std::move(answer), out);
     }
 }
 

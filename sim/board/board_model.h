@@ -78,7 +78,10 @@ class BoardModel final : public DeviceModel {
 public:
     explicit BoardModel(int32_t board);
 
-    void receive(std::span<const uint8_t> bytes, std::string& reply) override;
+    // Each answer goes out as the reply to the command's name without the
+    // board prefix ("RAMP_IDLE"; the code in decimal for an unknown one),
+    // so serial faults can be aimed at it.
+    void receive(std::span<const uint8_t> bytes, DeviceOutput& out) override;
 
     // Installs (or replaces) the handler of the command named `base`.
     void on(std::string_view base, BoardHandler handler);
@@ -98,7 +101,7 @@ private:
     bool take_request(BoardRequest& request);
     BoardReply carry_out(const BoardRequest& request);
     BoardReply stored_value(const uz_cmd_def_t& def, const BoardRequest& request);
-    void append_answer(const BoardRequest& request, BoardReply answer, std::string& reply);
+    void send_answer(const BoardRequest& request, BoardReply answer, DeviceOutput& out);
 
     BoardState state_;
     BoardFaults faults_;

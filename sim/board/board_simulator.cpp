@@ -1,8 +1,6 @@
 #include "sim/board/board_simulator.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace kelm::sim {
 
@@ -33,14 +31,13 @@ std::vector<BoardRequest> BoardSimulator::requests() {
 }
 
 bool BoardSimulator::wait_requests(std::size_t count, uint32_t timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        std::size_t have = 0;
-        with_model([&](BoardModel& m) { have = m.requests().size(); });
-        if (have >= count) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return serial_.wait_until(
+        [&] {
+            std::size_t have = 0;
+            with_model([&](BoardModel& m) { have = m.requests().size(); });
+            return have >= count;
+        },
+        timeout_ms);
 }
 
 void BoardSimulator::clear_requests() {

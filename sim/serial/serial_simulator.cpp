@@ -1,5 +1,6 @@
 #include "sim/serial/serial_simulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/file.h"
 #include "platform/serial_device.h"
 
 namespace kelm::sim {
@@ -19,7 +21,40 @@ void fail(const char* what) { throw std::runtime_error(std::string("serial simul
 
 void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+void drain(int fd) {
+    char buffer[64];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// poll()'s wait for `serial_ms` of serial time; -1 without limit.
+int poll_wait(uint64_t due_ms, uint64_t now_ms) {
+    if (due_ms == 0) return -1;
+    if (due_ms <= now_ms) return 0;
+    const uint64_t left = std::min<uint64_t>(due_ms - now_ms, 0x7FFFFFFF);
+    return static_cast<int>(plat::serial_to_real_ms(static_cast<uint32_t>(left)));
+}
+
 }  // namespace
+
+// Collects what one call of the model sends, for delivery after the model
+// is released; later output goes straight to the schedule.
+class SerialSimulator::Collector final : public DeviceOutput {
+public:
+    explicit Collector(SerialSimulator& sim) : sim_(sim) {}
+    void reply(std::string_view request, std::string bytes) override {
+        if (!bytes.empty()) items.push_back({true, std::string(request), std::move(bytes)});
+    }
+    void send(std::string bytes) override {
+        if (!bytes.empty()) items.push_back({false, {}, std::move(bytes)});
+    }
+    void send_later(uint32_t delay_ms, std::string bytes) override { sim_.send_later(delay_ms, std::move(bytes)); }
+
+    std::vector<Item> items;
+
+private:
+    SerialSimulator& sim_;
+};
 
 SerialSimulator::SerialSimulator(std::unique_ptr<DeviceModel> model) : model_(std::move(model)) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -35,10 +70,10 @@ SerialSimulator::SerialSimulator(std::unique_ptr<DeviceModel> model) : model_(st
     ::cfmakeraw(&t);
     ::tcsetattr(slave_, TCSANOW, &t);
     set_nonblocking(master_);
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail("no pipe");
+    if (::pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(kick_, O_CLOEXEC | O_NONBLOCK) != 0) fail("no pipe");
 
-    char dir[] = "/tmp/kelm-serial-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) fail("no folder for the device name");
+    std::string dir = plat::temp_dir() + "/kelm-serial-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) fail("no folder for the device name");
     dir_ = dir;
     link_path_ = dir_ + "/tty";
     if (::symlink(name, link_path_.c_str()) != 0) fail("cannot name the device");
@@ -51,12 +86,12 @@ SerialSimulator::~SerialSimulator() {
         stopping_ = true;
     }
     const char stop = 1;
-    (void)!::write(wake_[1], &stop, 1);
+    (void)!::write(stop_[1], &stop, 1);
     if (thread_.joinable()) thread_.join();
     if (!bound_name_.empty()) plat::set_serial_port_alias(bound_name_, "");
     ::unlink(link_path_.c_str());
     ::rmdir(dir_.c_str());
-    for (int fd : {master_, slave_, wake_[0], wake_[1]}) {
+    for (int fd : {master_, slave_, stop_[0], stop_[1], kick_[0], kick_[1]}) {
         if (fd >= 0) ::close(fd);
     }
 }
@@ -70,15 +105,8 @@ LineState SerialSimulator::line_state() const {
     termios t{};
     LineState s;
     if (::tcgetattr(slave_, &t) != 0) return s;
-    struct Speed {
-        speed_t code;
-        uint32_t baud;
-    };
-    constexpr Speed speeds[] = {{B150, 150},     {B300, 300},     {B600, 600},       {B1200, 1200},
-                                {B2400, 2400},   {B4800, 4800},   {B9600, 9600},     {B19200, 19200},
-                                {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
-    for (const auto& sp : speeds) {
-        if (sp.code == ::cfgetospeed(&t)) s.baud = sp.baud;
+    for (const auto& b : plat::baud_table()) {
+        if (b.code == ::cfgetospeed(&t)) s.baud = b.baud;
     }
     s.xon_xoff = (t.c_iflag & (IXON | IXOFF)) != 0;
     s.raw = (t.c_lflag & (ECHO | ICANON | ISIG)) == 0 && (t.c_oflag & OPOST) == 0 && (t.c_iflag & ICRNL) == 0;
@@ -95,9 +123,39 @@ void SerialSimulator::clear_received() {
     received_.clear();
 }
 
+void SerialSimulator::changed() {
+    {
+        std::lock_guard lock(lock_);
+        ++generation_;
+    }
+    changed_.notify_all();
+}
+
+bool SerialSimulator::wait_until(const std::function<bool()>& ready, uint32_t timeout_ms) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        uint64_t seen = 0;
+        {
+            std::lock_guard lock(lock_);
+            seen = generation_;
+        }
+        // `ready` may look into the simulator, so it runs without the lock;
+        // a change after `seen` wakes the wait below at once.
+        if (ready()) return true;
+        std::unique_lock lock(lock_);
+        if (!changed_.wait_until(lock, deadline, [&] { return generation_ != seen; })) {
+            lock.unlock();
+            return ready();
+        }
+    }
+}
+
+bool SerialSimulator::wait_log(const std::function<bool(std::string_view)>& ready, uint32_t timeout_ms) const {
+    return wait_until([&] { return ready(received()); }, timeout_ms);
+}
+
 bool SerialSimulator::wait_received(std::size_t bytes, uint32_t timeout_ms) const {
-    std::unique_lock lock(lock_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= bytes; });
+    return wait_log([&](std::string_view log) { return log.size() >= bytes; }, timeout_ms);
 }
 
 uint32_t SerialSimulator::replies_sent() const {
@@ -120,32 +178,87 @@ void SerialSimulator::set_byte_gap_ms(uint32_t ms) {
     byte_gap_ms_ = ms;
 }
 
-void SerialSimulator::corrupt_replies(uint32_t count) {
+void SerialSimulator::fault_nth_reply(uint32_t n, ReplyFault fault) {
+    if (n == 0) return;
     std::lock_guard lock(lock_);
-    corrupt_count_ = count;
+    faults_.push_back({reply_count_ + n, {}, 1, std::move(fault)});
+}
+
+void SerialSimulator::fault_reply_to(std::string_view request, ReplyFault fault, uint32_t times) {
+    std::lock_guard lock(lock_);
+    faults_.push_back({0, std::string(request), times, std::move(fault)});
+}
+
+void SerialSimulator::corrupt_replies(uint32_t count) {
+    for (uint32_t i = 1; i <= count; ++i) fault_nth_reply(i, ReplyFault::corrupt_last());
 }
 
 void SerialSimulator::cut_replies(uint32_t count, std::size_t keep) {
-    std::lock_guard lock(lock_);
-    cut_count_ = count;
-    cut_keep_ = keep;
+    for (uint32_t i = 1; i <= count; ++i) fault_nth_reply(i, ReplyFault::cut(keep));
 }
 
-void SerialSimulator::send_unsolicited(std::string_view bytes) { write_all(bytes); }
+void SerialSimulator::clear_faults() {
+    std::lock_guard lock(lock_);
+    faults_.clear();
+}
+
+void SerialSimulator::send_unsolicited(std::string_view bytes) {
+    uint32_t gap = 0;
+    {
+        std::lock_guard lock(lock_);
+        gap = byte_gap_ms_;
+    }
+    write_paced(bytes, gap);
+}
+
+void SerialSimulator::send_later(uint32_t delay_ms, std::string bytes) {
+    {
+        std::lock_guard lock(lock_);
+        scheduled_.push_back({plat::serial_time_ms() + delay_ms, std::move(bytes)});
+    }
+    kick();
+}
+
+bool SerialSimulator::output_pending() const {
+    std::lock_guard lock(lock_);
+    return !scheduled_.empty() || sending_scheduled_;
+}
+
+void SerialSimulator::start_ticks(uint32_t period_ms) {
+    {
+        std::lock_guard lock(lock_);
+        tick_period_ms_ = std::max<uint32_t>(period_ms, 1);
+        next_tick_ms_ = plat::serial_time_ms() + tick_period_ms_;
+    }
+    kick();
+}
+
+void SerialSimulator::stop_ticks() {
+    std::lock_guard lock(lock_);
+    tick_period_ms_ = 0;
+}
+
+void SerialSimulator::tick_now() {
+    drive_model([](DeviceModel& m, DeviceOutput& out) { m.tick(out); });
+}
 
 void SerialSimulator::with_model(const std::function<void(DeviceModel&)>& f) {
     std::lock_guard lock(model_lock_);
     f(*model_);
 }
 
+void SerialSimulator::kick() {
+    const char k = 1;
+    (void)!::write(kick_[1], &k, 1);
+}
+
 bool SerialSimulator::pause_ms(uint32_t ms) {
     if (ms == 0) return true;
-    pollfd p{wake_[0], POLLIN, 0};
-    return ::poll(&p, 1, static_cast<int>(ms)) == 0;
+    pollfd p{stop_[0], POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(plat::serial_to_real_ms(ms))) == 0;
 }
 
 bool SerialSimulator::write_all(std::string_view bytes) {
-    std::lock_guard lock(write_lock_);
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n > 0) {
@@ -153,49 +266,129 @@ bool SerialSimulator::write_all(std::string_view bytes) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-        pollfd p[2] = {{master_, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+        pollfd p[2] = {{master_, POLLOUT, 0}, {stop_[0], POLLIN, 0}};
         if (::poll(p, 2, -1) < 0 && errno != EINTR) return false;
         if (p[1].revents != 0) return false;
     }
     return true;
 }
 
-void SerialSimulator::answer(std::string reply) {
-    uint32_t delay = 0;
-    uint32_t gap = 0;
+bool SerialSimulator::write_paced(std::string_view bytes, uint32_t gap) {
+    // One writer at a time, so that a reply and an output never interleave.
+    std::lock_guard lock(write_lock_);
+    if (gap == 0) return write_all(bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if ((i > 0 && !pause_ms(gap)) || !write_all(bytes.substr(i, 1))) return false;
+    }
+    return true;
+}
+
+bool SerialSimulator::spoil(const std::string& request, std::string& bytes, uint32_t& delay) {
+    std::lock_guard lock(lock_);
+    const uint64_t number = ++reply_count_;
+    if (silent_) return false;
+    delay = reply_delay_ms_;
+    bool dropped = false;
+    for (auto it = faults_.begin(); it != faults_.end();) {
+        const bool aimed = it->reply_number != 0 ? it->reply_number == number
+                                                 : request.starts_with(it->request) && it->times > 0;
+        if (!aimed) {
+            ++it;
+            continue;
+        }
+        const ReplyFault& f = it->fault;
+        switch (f.kind) {
+            case ReplyFault::Kind::silence: dropped = true; break;
+            case ReplyFault::Kind::corrupt_last:
+                if (!bytes.empty()) bytes.back() = static_cast<char>(~static_cast<unsigned char>(bytes.back()));
+                break;
+            case ReplyFault::Kind::cut: bytes.resize(std::min(bytes.size(), f.keep)); break;
+            case ReplyFault::Kind::delay: delay += f.delay_ms; break;
+            case ReplyFault::Kind::prepend: bytes.insert(0, f.bytes); break;
+            case ReplyFault::Kind::replace: bytes = f.bytes; break;
+        }
+        if (--it->times == 0) {
+            it = faults_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (dropped || bytes.empty()) return false;
+    ++replies_;
+    return true;
+}
+
+void SerialSimulator::deliver(std::vector<Item> items) {
+    for (Item& item : items) {
+        uint32_t delay = 0;
+        if (item.is_reply && !spoil(item.request, item.bytes, delay)) continue;
+        uint32_t gap = 0;
+        {
+            std::lock_guard lock(lock_);
+            gap = byte_gap_ms_;
+        }
+        if (!pause_ms(delay) || !write_paced(item.bytes, gap)) return;
+    }
+}
+
+void SerialSimulator::drive_model(const std::function<void(DeviceModel&, DeviceOutput&)>& call) {
+    Collector out(*this);
     {
-        std::lock_guard lock(lock_);
-        if (silent_ || reply.empty()) return;
-        if (corrupt_count_ > 0) {
-            --corrupt_count_;
-            reply.back() = static_cast<char>(~static_cast<unsigned char>(reply.back()));
-        }
-        if (cut_count_ > 0) {
-            --cut_count_;
-            if (reply.size() > cut_keep_) reply.resize(cut_keep_);
-        }
-        delay = reply_delay_ms_;
-        gap = byte_gap_ms_;
-        ++replies_;
+        std::lock_guard lock(model_lock_);
+        call(*model_, out);
     }
-    if (!pause_ms(delay)) return;
-    if (gap == 0) {
-        write_all(reply);
-        return;
-    }
-    for (std::size_t i = 0; i < reply.size(); ++i) {
-        if ((i > 0 && !pause_ms(gap)) || !write_all(std::string_view(reply).substr(i, 1))) return;
+    changed();
+    deliver(std::move(out.items));
+}
+
+uint64_t SerialSimulator::send_due_output() {
+    for (;;) {
+        const uint64_t now = plat::serial_time_ms();
+        std::string bytes;
+        bool tick = false;
+        uint64_t next = 0;
+        uint32_t gap = 0;
+        {
+            std::lock_guard lock(lock_);
+            gap = byte_gap_ms_;
+            auto due = std::ranges::min_element(scheduled_, {}, &Scheduled::due_ms);
+            if (due != scheduled_.end() && due->due_ms <= now) {
+                bytes = std::move(due->bytes);
+                scheduled_.erase(due);
+                sending_scheduled_ = true;
+            } else if (tick_period_ms_ != 0 && next_tick_ms_ <= now) {
+                tick = true;
+                next_tick_ms_ = now + tick_period_ms_;
+            } else {
+                if (due != scheduled_.end()) next = due->due_ms;
+                if (tick_period_ms_ != 0 && (next == 0 || next_tick_ms_ < next)) next = next_tick_ms_;
+                return next;
+            }
+        }
+        if (tick) {
+            tick_now();
+        } else {
+            write_paced(bytes, gap);
+            {
+                std::lock_guard lock(lock_);
+                sending_scheduled_ = false;
+            }
+            changed();
+        }
     }
 }
 
 void SerialSimulator::run() {
     for (;;) {
-        pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
+        const uint64_t next = send_due_output();
+        pollfd p[3] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}, {kick_[0], POLLIN, 0}};
+        if (::poll(p, 3, poll_wait(next, plat::serial_time_ms())) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (p[1].revents != 0) return;
+        if (p[2].revents != 0) drain(kick_[0]);
+        if ((p[0].revents & POLLIN) == 0) continue;
         uint8_t buffer[512];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) continue;
@@ -203,13 +396,9 @@ void SerialSimulator::run() {
             std::lock_guard lock(lock_);
             received_.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
         }
-        changed_.notify_all();
-        std::string reply;
-        {
-            std::lock_guard lock(model_lock_);
-            model_->receive(std::span<const uint8_t>(buffer, static_cast<std::size_t>(n)), reply);
-        }
-        answer(std::move(reply));
+        changed();
+        const std::span<const uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+        drive_model([&](DeviceModel& m, DeviceOutput& out) { m.receive(bytes, out); });
     }
 }
 

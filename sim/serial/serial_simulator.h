@@ -2,8 +2,14 @@
 // terminal's device by a stable name (device_path(), or a port name bound
 // with bind_port_name); the simulator answers on its own thread through
 // its device model, logs every byte it receives and can be told to stay
-// silent, reply late, pause between reply bytes, corrupt or cut replies, or
-// send bytes nobody asked for.
+// silent, reply late, pause between bytes, spoil chosen replies, send bytes
+// nobody asked for, or send on a schedule of its own.
+//
+// Every duration given to the simulator (delays, byte gaps, schedules) is
+// serial time (plat::serial_time_ms), the time the library's serial
+// time-outs are measured in, so a test that speeds serial time up keeps
+// its delays in step with the library's time-outs. Waits for the receive
+// log (wait_until, wait_received) are plain real-time guards.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "sim/serial/device_model.h"
 
@@ -27,6 +34,24 @@ struct LineState {
     uint32_t baud = 0;
     bool xon_xoff = false;
     bool raw = false;  // no echo, no line editing, no translation
+};
+
+// What happens to one reply.
+struct ReplyFault {
+    enum class Kind { silence, corrupt_last, cut, delay, prepend, replace };
+    Kind kind = Kind::silence;
+    std::size_t keep = 0;   // cut: the bytes kept
+    uint32_t delay_ms = 0;  // delay: extra wait before the reply
+    std::string bytes;      // prepend: stray bytes ahead of it; replace: the reply sent instead
+
+    static ReplyFault silence() { return {Kind::silence, 0, 0, {}}; }
+    // Inverts the last byte: the checksum of a binary packet, the
+    // terminator of a text reply.
+    static ReplyFault corrupt_last() { return {Kind::corrupt_last, 0, 0, {}}; }
+    static ReplyFault cut(std::size_t keep) { return {Kind::cut, keep, 0, {}}; }
+    static ReplyFault delay(uint32_t ms) { return {Kind::delay, 0, ms, {}}; }
+    static ReplyFault prepend(std::string stray) { return {Kind::prepend, 0, 0, std::move(stray)}; }
+    static ReplyFault replace(std::string reply) { return {Kind::replace, 0, 0, std::move(reply)}; }
 };
 
 class SerialSimulator {
@@ -44,56 +69,116 @@ public:
 
     LineState line_state() const;
 
-    // Everything received so far, and waiting for more.
+    // Everything received so far.
     std::string received() const;
     void clear_received();
+    // Waits until `ready()` holds, looking again whenever bytes arrive or
+    // the device model has handled them; false after `timeout_ms`.
+    bool wait_until(const std::function<bool()>& ready, uint32_t timeout_ms) const;
+    // Waits until the receive log satisfies `ready`.
+    bool wait_log(const std::function<bool(std::string_view log)>& ready, uint32_t timeout_ms) const;
     bool wait_received(std::size_t bytes, uint32_t timeout_ms) const;
-    // Replies sent so far (a silent or empty reply is not counted).
+    // Replies sent so far (a silenced or empty reply is not counted).
     uint32_t replies_sent() const;
 
-    // Faults, applied to the replies from now on.
+    // Faults on every reply from now on.
     void set_silent(bool silent);
     void set_reply_delay_ms(uint32_t ms);
-    // Pause before every reply byte after the first.
+    // Pause before every byte the device sends after the first of a reply
+    // or of an output.
     void set_byte_gap_ms(uint32_t ms);
+    // A fault aimed at the `n`-th reply from now (1: the next one).
+    void fault_nth_reply(uint32_t n, ReplyFault fault);
+    // A fault aimed at the next `times` replies to requests whose name
+    // starts with `request` (see DeviceOutput::reply).
+    void fault_reply_to(std::string_view request, ReplyFault fault, uint32_t times = 1);
     // The next `count` replies have their last byte inverted.
     void corrupt_replies(uint32_t count);
     // The next `count` replies are cut to their first `keep` bytes.
     void cut_replies(uint32_t count, std::size_t keep);
-    // Sends `bytes` now, as the device would on its own.
+    // Drops every fault still waiting for its reply.
+    void clear_faults();
+
+    // Sends `bytes` now from the calling thread, as the device would on
+    // its own.
     void send_unsolicited(std::string_view bytes);
+    // Sends `bytes` from the simulator's thread after `delay_ms`; returns at
+    // once.
+    void send_later(uint32_t delay_ms, std::string bytes);
+    // Whether output given to send_later (or DeviceOutput::send_later) is
+    // still to go out.
+    bool output_pending() const;
+    // Calls the model's tick every `period_ms` from now, until stop_ticks.
+    void start_ticks(uint32_t period_ms);
+    void stop_ticks();
+    // Calls the model's tick once now, on the calling thread.
+    void tick_now();
 
     // Runs `f` on the device model with the simulator's thread held off.
     void with_model(const std::function<void(DeviceModel&)>& f);
 
 private:
+    struct Item {
+        bool is_reply = false;
+        std::string request;
+        std::string bytes;
+    };
+    struct Scheduled {
+        uint64_t due_ms = 0;
+        std::string bytes;
+    };
+    struct AimedFault {
+        uint64_t reply_number = 0;  // 0: aimed by request instead
+        std::string request;
+        uint32_t times = 0;
+        ReplyFault fault;
+    };
+    class Collector;
+
     void run();
-    void answer(std::string reply);
-    // Writes all of `bytes` to the terminal; false when stopping.
+    // Runs one call of the model and sends what it produced.
+    void drive_model(const std::function<void(DeviceModel&, DeviceOutput&)>& call);
+    void deliver(std::vector<Item> items);
+    // Applies the faults due for the next reply; false when it is dropped.
+    bool spoil(const std::string& request, std::string& bytes, uint32_t& delay);
+    // Sends output due by now; the serial time of the next due output or
+    // tick (0: none).
+    uint64_t send_due_output();
+    void changed();
+    // Writes all of `bytes` to the terminal, paced by the byte gap; false
+    // when stopping.
+    bool write_paced(std::string_view bytes, uint32_t gap);
     bool write_all(std::string_view bytes);
-    // Pauses, unless the simulator is stopped meanwhile; false then.
+    // Pauses `ms` of serial time, unless the simulator is stopped
+    // meanwhile; false then.
     bool pause_ms(uint32_t ms);
+    void kick();
 
     std::unique_ptr<DeviceModel> model_;
     int master_ = -1;
     int slave_ = -1;  // kept open so the terminal outlives the library's close
-    int wake_[2] = {-1, -1};
+    int stop_[2] = {-1, -1};
+    int kick_[2] = {-1, -1};
     std::string dir_;
     std::string link_path_;
     std::string bound_name_;
 
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
-    std::mutex model_lock_;
+    uint64_t generation_ = 0;
+    std::recursive_mutex model_lock_;
     std::mutex write_lock_;
     std::string received_;
     uint32_t replies_ = 0;
+    uint64_t reply_count_ = 0;  // replies made, spoilt or not
     bool silent_ = false;
     uint32_t reply_delay_ms_ = 0;
     uint32_t byte_gap_ms_ = 0;
-    uint32_t corrupt_count_ = 0;
-    uint32_t cut_count_ = 0;
-    std::size_t cut_keep_ = 0;
+    std::vector<AimedFault> faults_;
+    std::vector<Scheduled> scheduled_;
+    bool sending_scheduled_ = false;
+    uint32_t tick_period_ms_ = 0;
+    uint64_t next_tick_ms_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };

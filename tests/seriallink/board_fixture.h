@@ -1,5 +1,5 @@
 // An instrument in slot 0 whose board port is open on a simulated board of
-// the test's board type, with short time-outs so that silent or cut
+// the test's board type, with serial time sped up so that silent or cut
 // answers cost little real time.
 #pragma once
 
@@ -14,15 +14,15 @@
 #include "seriallink/sio.h"
 #include "seriallink/uz_commands.h"
 #include "seriallink/uz_link.h"
-#include "seriallink/uz_timing.h"
+#include "platform/serial_device.h"
 #include "sim/board/board_simulator.h"
 #include "util/dev_table.h"
 
 namespace board_test {
 
-// Port time-outs: 50 ms between bytes, 300 ms for a whole read.
-inline constexpr sio_timeouts_t k_quick{50, 0, 300, 0, 1000};
-inline constexpr uint32_t k_first_byte_ms = 250;
+// Serial time runs this much faster than real time: the board's 10 s wait
+// for a first byte costs 0.5 s, the port's 100 ms between bytes 5 ms.
+inline constexpr uint32_t k_speedup = 20;
 
 class BoardFixture {
 public:
@@ -35,12 +35,9 @@ public:
         si->instrBdType = sim.board();
         si->instrComm.set(sim.device_path());
         ASSERT_EQ(ur_initUZ(si), NO_ERROR);
-        ASSERT_EQ(sio_set_timeouts(si->link.boardPort, &k_quick), NO_ERROR);
-        ur_set_first_byte_timeout_ms(k_first_byte_ms);
     }
 
     void close() {
-        ur_set_first_byte_timeout_ms(0);
         if (si != nullptr && si->link.boardPort != SIO_INVALID_HANDLE && si->link.boardPort != 0) {
             EXPECT_EQ(ur_closeUZ(&si->link.boardPort), NO_ERROR);
         }
@@ -62,6 +59,7 @@ public:
         return n;
     }
 
+    plat::ScopedSerialSpeedup speedup{k_speedup};
     kelm::sim::BoardSimulator sim;
     SystemInfo* si = nullptr;
 };

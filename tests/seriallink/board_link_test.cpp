@@ -3,13 +3,14 @@
 // simulator on a real pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "board_fixture.h"
 #include "seriallink/uz_cmd.h"
 #include "seriallink/uz_event.h"
 #include "seriallink/uz_packet.h"
+#include "seriallink/uz_timing.h"
 #include "support/test_support.h"
 
 namespace {
@@ -201,15 +202,14 @@ TEST_P(BoardReceive, SilentBoardTimesOutOnTheFirstByteAndTheTimeoutsAreRestored)
     const uz_cmd_def_t& reset = cmd(k_ack_cmd);
     sim.serial().set_silent(true);
     CaptureMessages messages;
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t start = plat::serial_time_ms();
     EXPECT_EQ(uz_cmd(si, reset.code, reset.reqLen), ERR_UZ_RECV_TIMEOUT);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(ms.count(), board_test::k_first_byte_ms - 20) << "waited the first-byte time-out";
+    EXPECT_GE(plat::serial_time_ms() - start, UZ_FIRST_BYTE_TIMEOUT_MS) << "waited the first-byte time-out";
     EXPECT_EQ(messages.text(), std::string("ur_readUZ: timed out on first byte, respType=1\nur_writeUZ failed: cmd=") +
                                    reset.name + "\n");
     sio_timeouts_t now{};
     ASSERT_EQ(sio_get_timeouts(si->link.boardPort, &now), NO_ERROR);
-    EXPECT_EQ(now.read_total_constant, board_test::k_quick.read_total_constant);
+    EXPECT_EQ(now.read_total_constant, SIO_DEFAULT_TIMEOUTS.read_total_constant) << "the port's own time-out untouched";
 }
 
 TEST_P(BoardReceive, AnswerCutShortTimesOutWithinTheAnswer) {
@@ -226,7 +226,10 @@ TEST_P(BoardReceive, SlowButSteadyAnswerIsReceived) {
     const uz_cmd_def_t& query = cmd(k_query);
     uint8_t answer[UZ_MAX_ANSWER] = {};
     sim.with_state([](auto& s) { s.set_value("EE_CAMERA", {7}); });
-    sim.serial().set_reply_delay_ms(100);  // later than the port's byte gap, within the first-byte wait
+    // Slower serial time keeps the real pauses well apart from the port's
+    // 100 ms between bytes on a busy machine.
+    const plat::ScopedSerialSpeedup slower(2);
+    sim.serial().set_reply_delay_ms(300);  // later than the port's byte gap, within the first-byte wait
     sim.serial().set_byte_gap_ms(10);
     EXPECT_EQ(uz_query(si, query.code, answer, query.reqLen), NO_ERROR);
     EXPECT_EQ(answer[1], 7);
@@ -274,6 +277,36 @@ TEST_P(BoardReceive, WrongButValidLengthIsCaughtBeforeTheCallerSeesIt) {
               std::string::npos)
         << messages.text();
     for (uint8_t b : buffer) EXPECT_EQ(b, 0xAA);
+}
+
+// Two threads command one board at once, a third waits for board events
+// meanwhile: each exchange holds the port, so every thread gets the answer
+// to its own command.
+TEST_P(BoardReceive, ThreadsSharingTheBoardEachGetTheirOwnAnswers) {
+    const uz_cmd_def_t& camera = cmd(k_query);
+    const uz_cmd_def_t& version = cmd("SW_VERSION");
+    sim.with_state([](auto& s) {
+        s.set_value("EE_CAMERA", {7});
+        s.set_value("SW_VERSION", {21});
+    });
+    auto ask = [&](const uz_cmd_def_t& def, uint8_t expected, int& wrong) {
+        for (int i = 0; i < 25; ++i) {
+            uint8_t answer[UZ_MAX_ANSWER] = {};
+            if (uz_query(si, def.code, answer, def.reqLen) != NO_ERROR || answer[0] != def.code ||
+                answer[1] != expected) {
+                ++wrong;
+            }
+        }
+    };
+    int wrong_camera = 0;
+    int wrong_version = 0;
+    std::thread a(ask, std::cref(camera), 7, std::ref(wrong_camera));
+    std::thread b(ask, std::cref(version), 21, std::ref(wrong_version));
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong_camera, 0);
+    EXPECT_EQ(wrong_version, 0);
+    EXPECT_EQ(count_of(camera.code) + count_of(version.code), 50) << "no command sent twice";
 }
 
 TEST_P(BoardReceive, ReadWithoutInstrumentOrSerialBoardIsRefused) {

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "errors/err_codes.h"
 #include "platform/serial_device.h"
 #include "seriallink/sio.h"
+#include "seriallink/sio_exchange.h"
 #include "seriallink/sio_port.h"
 #include "sim/serial/serial_simulator.h"
 #include "support/test_support.h"
@@ -28,6 +30,7 @@ protected:
         ASSERT_EQ(sio_open(sim.device_path().c_str(), &port), NO_ERROR);
         ASSERT_EQ(sio_init(port, nullptr), NO_ERROR);
         ASSERT_EQ(sio_set_timeouts(port, &k_quick), NO_ERROR);
+        port_copy_ = port;
     }
     void TearDown() override {
         if (port != SIO_INVALID_HANDLE) {
@@ -65,6 +68,9 @@ protected:
 
     SerialSimulator sim{std::make_unique<EchoDevice>()};
     sio_handle_t port = SIO_INVALID_HANDLE;
+    // The handle as the fixture opened it, for threads that must not read
+    // `port` while the test closes it.
+    sio_handle_t port_copy_ = SIO_INVALID_HANDLE;
 };
 
 TEST_F(SioEcho, ExactCountsGoOutAndComeBack) {
@@ -139,22 +145,99 @@ TEST_F(SioEcho, BytesWaitingAreCountedAndClearBufferDrainsThem) {
 }
 
 TEST_F(SioEcho, ClearBufferReturnsOnlyWhenTheLineIsQuiet) {
-    std::atomic<bool> sending{true};
-    std::chrono::steady_clock::time_point last_sent;
-    std::thread talker([&] {
-        for (int i = 0; i < 8; ++i) {
-            sim.send_unsolicited("*");
-            last_sent = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        sending = false;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The device sends eight bytes 10 ms apart, well within the 100 ms of
+    // quiet the drain waits for: the drain must outlast all of them.
+    sim.set_byte_gap_ms(10);
+    sim.send_later(0, "********");
+    const sio_timeouts_t patient{0, 0, 5000, 0, 1000};
+    char first = 0;
+    int32_t got = 0;
+    ASSERT_EQ(sio_read_data_within(port, &first, 1, &got, &patient), 0) << "the device has started";
     EXPECT_EQ(sio_clear_buffer(port), 0);
-    const auto returned = std::chrono::steady_clock::now();
-    EXPECT_FALSE(sending.load()) << "returned while the line was still busy";
-    talker.join();
-    EXPECT_GE(returned - last_sent, std::chrono::milliseconds(95));
+    EXPECT_FALSE(sim.output_pending()) << "returned while the device was still sending";
+    int32_t count = -1;
+    EXPECT_EQ(sio_inq_count(port, &count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(SioEcho, ReadWithinItsOwnTimeoutsLeavesThePortsAlone) {
+    sim.set_silent(true);
+    send("abc");
+    const sio_timeouts_t once{0, 0, 10, 0, 0};
+    char buf[3];
+    int32_t got = -1;
+    EXPECT_EQ(sio_read_data_within(port, buf, 3, &got, &once), 1);
+    EXPECT_EQ(got, 0);
+    sio_timeouts_t kept{};
+    ASSERT_EQ(sio_get_timeouts(port, &kept), NO_ERROR);
+    EXPECT_EQ(kept.read_total_constant, k_quick.read_total_constant);
+    EXPECT_EQ(sio_read_data_within(port, buf, 3, &got, nullptr), 1);
+    EXPECT_EQ(sio_read_data_within(SIO_INVALID_HANDLE, buf, 3, &got, &once), 1);
+}
+
+// Two threads exchange messages on one port, each holding the port for its
+// exchange, while a third polls it as the device table does: every thread
+// gets its own echo back.
+TEST_F(SioEcho, TwoThreadsShareOnePortExchangeByExchange) {
+    const sio_timeouts_t patient{100, 0, 5000, 0, 5000};
+    ASSERT_EQ(sio_set_timeouts(port, &patient), NO_ERROR);
+    std::atomic<bool> done{false};
+    auto talk = [&](char tag, int& mixed) {
+        for (int i = 0; i < 40; ++i) {
+            const kelm::SioExchange held(port);
+            const char message[3] = {tag, static_cast<char>('0' + i % 10), '!'};
+            char answer[3] = {};
+            int32_t n = 0;
+            if (sio_send_data(port, message, 3, &n) != 0 || sio_read_data(port, answer, 3, &n) != 0 ||
+                std::string_view(answer, 3) != std::string_view(message, 3)) {
+                ++mixed;
+            }
+        }
+    };
+    int mixed_a = 0;
+    int mixed_b = 0;
+    std::thread poller([&] {
+        while (!done) {
+            int32_t count = 0;
+            sio_inq_count(port, &count);
+            (void)sio_has_input(port);
+        }
+    });
+    std::thread a(talk, 'a', std::ref(mixed_a));
+    std::thread b(talk, 'b', std::ref(mixed_b));
+    a.join();
+    b.join();
+    done = true;
+    poller.join();
+    EXPECT_EQ(mixed_a, 0);
+    EXPECT_EQ(mixed_b, 0);
+    EXPECT_EQ(sim.received().size(), 240u);
+}
+
+// Closing waits for a read in progress on another thread; the closed
+// handle stays dead, also once the port is opened again.
+TEST_F(SioEcho, CloseWaitsForAReadInProgressAndTheOldHandleStaysDead) {
+    sim.set_silent(true);
+    const sio_timeouts_t slow{0, 0, 200, 0, 1000};
+    ASSERT_EQ(sio_set_timeouts(port, &slow), NO_ERROR);
+    std::atomic<int32_t> read_result{-1};
+    std::thread reader([&] {
+        char buf[4];
+        int32_t got = 0;
+        read_result = sio_read_data(port_copy_, buf, 4, &got);
+    });
+    const sio_handle_t old = port;
+    EXPECT_EQ(sio_close(&port), NO_ERROR);
+    reader.join();
+    EXPECT_EQ(read_result.load(), 1) << "timed out, or found the port closed";
+    ASSERT_EQ(sio_open(sim.device_path().c_str(), &port), NO_ERROR);
+    EXPECT_NE(port, old);
+    char byte = 'x';
+    int32_t n = 0;
+    sim.clear_received();
+    EXPECT_EQ(sio_send_data(old, &byte, 1, &n), 1) << "the old handle does not reach the new port";
+    EXPECT_EQ(sio_close(&port), NO_ERROR);
+    EXPECT_EQ(sim.received(), "");
 }
 
 TEST_F(SioEcho, SecondOpenOfTheSamePortIsRefused) {
