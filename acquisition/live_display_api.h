@@ -1,0 +1,19 @@
+// The contract of the frame grabber's live-display library (named by key
+// MODULE of section ACQDEVICE1 in "PxAcq.ini", "pulsaracq.dll" by default):
+// the five exports the library binds for the display code. Each returns
+// non-zero on success.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/vendor_api.h"
+
+KELM_VENDOR_BEGIN
+
+KELM_VENDOR_VISIBLE int32_t SetLDNFringes(double fringes);
+KELM_VENDOR_VISIBLE int32_t SetLDPhaseRes(int32_t resolution);
+KELM_VENDOR_VISIBLE int32_t SetLDKelmScale(double scale);
+KELM_VENDOR_VISIBLE int32_t SetLDMinArea(int32_t pixels);
+KELM_VENDOR_VISIBLE int32_t RunLDCommand(int32_t command);
+
+KELM_VENDOR_END

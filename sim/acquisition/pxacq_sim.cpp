@@ -1,0 +1,436 @@
+// Simulator of "PxAcq.dll": the exports of acquisition/pxacq_api.h over the
+// model of pxacq_sim_model.h. Control interface: presets "scenario" (a
+// scenario file), "scenario_text" (a scenario), "last_error" (the number
+// GetLastAcqError reports); a fault injected into an export makes its next
+// calls fail with that number as the last error. Every call is logged.
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "acquisition/pxacq_api.h"
+#include "sim/acquisition/pxacq_sim_model.h"
+#include "sim/shlib/sim_core.h"
+
+namespace {
+
+using pxacq_sim::Model;
+using pxacq_sim::Params;
+
+// Library error numbers the simulator reports.
+enum : int32_t {
+    kDeviceOpen = 1,
+    kDeviceClosed = 6,
+    kNotReady = 7,
+    kInvalidMode = 10,
+    kInvalidDevice = 11,
+    kInvalidParameter = 12,
+    kMissingParameter = 13,
+};
+
+bool read_text_file(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+// The model after loading: the scenario named by KELM_PXACQ_SCENARIO when
+// it is set and readable, else the default set-up.
+Model initial_model() {
+    Model m = pxacq_sim::default_model();
+    std::string text;
+    if (const char* path = std::getenv("KELM_PXACQ_SCENARIO"); path != nullptr && read_text_file(path, text))
+        pxacq_sim::load_scenario(text, m);
+    return m;
+}
+
+Model g_model = initial_model();
+
+// One export call: holds the simulator's lock, logs the call and consumes
+// an injected fault (whose number becomes the last error).
+struct Call {
+    std::unique_lock<std::mutex> lock;
+    bool faulted = false;
+};
+
+Call enter(const char* name, const std::string& args = {}) {
+    Call call{kelm_sim::core().lock()};
+    kelm_sim::core().log("%s(%s)", name, args.c_str());
+    if (const auto fault = kelm_sim::core().take_fault(name)) {
+        g_model.last_error = *fault;
+        call.faulted = true;
+    }
+    return call;
+}
+
+// Records a failure; the value the failing export returns.
+int32_t fail(int32_t number) {
+    g_model.last_error = number;
+    return 0;
+}
+
+std::string text_arg(const char* s) { return s == nullptr ? "null" : std::string(s); }
+
+int32_t query(const Params* params, const char* name, double* value) {
+    if (params == nullptr) return fail(kNotReady);
+    if (name == nullptr || value == nullptr) return fail(kInvalidParameter);
+    const auto it = params->find(name);
+    if (it == params->end()) return fail(kMissingParameter);
+    *value = it->second;
+    return 1;
+}
+
+int32_t set(Params* params, const char* name, const void* value) {
+    if (params == nullptr) return fail(kNotReady);
+    if (name == nullptr || value == nullptr) return fail(kInvalidParameter);
+    (*params)[name] = *static_cast<const double*>(value);
+    return 1;
+}
+
+std::string set_args(const char* name, const void* value) {
+    if (name == nullptr || value == nullptr) return text_arg(name);
+    return std::string(name) + ", " + std::to_string(*static_cast<const double*>(value));
+}
+
+// Enumeration over a list of named items: the first, then the next each
+// call; null at the end.
+template <class List>
+PxAcqName first_name(const List* list, size_t& cursor) {
+    cursor = 0;
+    if (list == nullptr || list->empty()) return nullptr;
+    cursor = 1;
+    return (*list)[0].name.c_str();
+}
+template <class List>
+PxAcqName next_name(const List* list, size_t& cursor) {
+    if (list == nullptr || cursor >= list->size()) return nullptr;
+    return (*list)[cursor++].name.c_str();
+}
+template <class List>
+int32_t id_of(const List* list, PxAcqName name) {
+    if (list != nullptr && name != nullptr)
+        for (const auto& item : *list)
+            if (item.name == name) return item.id;
+    return fail(kInvalidDevice);
+}
+template <class List>
+int32_t index_of_id(const List* list, int32_t id) {
+    if (list != nullptr)
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].id == id) return static_cast<int32_t>(i);
+    return -1;
+}
+
+const std::vector<pxacq_sim::Device>* devices() { return g_model.initialised ? &g_model.devices : nullptr; }
+const std::vector<pxacq_sim::Camera>* cameras() {
+    const auto* d = g_model.current_device();
+    return d != nullptr ? &d->cameras : nullptr;
+}
+const std::vector<pxacq_sim::Mode>* modes() {
+    const auto* c = g_model.current_camera();
+    return c != nullptr ? &c->modes : nullptr;
+}
+
+int32_t mode_bits() {
+    const pxacq_sim::Mode* m = g_model.current_mode();
+    const auto it = m->params.find("DATA RESOLUTION");
+    const int32_t bits = it == m->params.end() ? 8 : static_cast<int32_t>(it->second);
+    return bits < 1 ? 8 : (bits > 16 ? 16 : bits);
+}
+
+// Writes frame `frame` of the read block's window at `out`.
+uint8_t* write_frame(const PxAcqReadBlock& b, int32_t frame, uint8_t* out) {
+    const int32_t bits = mode_bits();
+    for (int32_t r = 0; r < b.height; ++r)
+        for (int32_t c = 0; c < b.width; ++c) {
+            const uint32_t v = pxacq_sim::pixel_value(frame, b.x + c, b.y + r, bits);
+            if (bits <= 8) {
+                *out++ = static_cast<uint8_t>(v);
+            } else {
+                const auto v16 = static_cast<uint16_t>(v);
+                std::memcpy(out, &v16, 2);
+                out += 2;
+            }
+        }
+    return out;
+}
+
+}  // namespace
+
+namespace kelm_sim {
+
+SimCore& core() {
+    static SimCore c{"InitDeviceMgr", "FreeDeviceResources", "GetNumAcqDevices", "GetFirstAcqDeviceName",
+                     "GetNextAcqDeviceName", "GetAcqDeviceId", "SetCurrentAcqDevice", "OpenDevice", "CloseDevice",
+                     "ReadDevice", "AcquireStart", "AcquireStop", "AcqDeviceQuery", "AcqDeviceSet",
+                     "GetLastAcqError", "GetNumInputDevices", "GetFirstInputDeviceName", "GetNextInputDeviceName",
+                     "GetInputDeviceId", "SetCurrentInputDevice", "GetCurrentInputDevice", "AcqInputDeviceQuery",
+                     "AcqInputDeviceSet", "GetNumInputModes", "GetFirstInputModeName", "GetNextInputModeName",
+                     "GetInputModeId", "SetCurrentInputMode", "GetCurrentInputMode", "AcqInputModeQuery",
+                     "AcqInputModeSet"};
+    return c;
+}
+
+void reset_state() { g_model = initial_model(); }
+
+int32_t preset(std::string_view key, std::string_view value) {
+    std::string text(value);
+    if (key == "scenario") return read_text_file(text, text) && pxacq_sim::load_scenario(text, g_model) ? 0 : -1;
+    if (key == "scenario_text") return pxacq_sim::load_scenario(text, g_model) ? 0 : -1;
+    if (key == "last_error") {
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), g_model.last_error);
+        return ec == std::errc() && end == value.data() + value.size() ? 0 : -1;
+    }
+    return -1;
+}
+
+}  // namespace kelm_sim
+
+int32_t InitDeviceMgr(const char* ini_name) {
+    const Call call = enter("InitDeviceMgr", text_arg(ini_name));
+    if (call.faulted) return 0;
+    g_model.initialised = true;
+    return 1;
+}
+
+void FreeDeviceResources(void* record) {
+    const Call call = enter("FreeDeviceResources", record == nullptr ? "null" : "record");
+    g_model.initialised = g_model.open = g_model.continuous = false;
+    g_model.device = g_model.camera = g_model.mode = -1;
+}
+
+int32_t GetNumAcqDevices(void) {
+    const Call call = enter("GetNumAcqDevices");
+    if (call.faulted) return 0;
+    return devices() == nullptr ? fail(kNotReady) : static_cast<int32_t>(devices()->size());
+}
+
+PxAcqName GetFirstAcqDeviceName(void) {
+    const Call call = enter("GetFirstAcqDeviceName");
+    return call.faulted ? nullptr : first_name(devices(), g_model.device_cursor);
+}
+
+PxAcqName GetNextAcqDeviceName(void) {
+    const Call call = enter("GetNextAcqDeviceName");
+    return call.faulted ? nullptr : next_name(devices(), g_model.device_cursor);
+}
+
+int32_t GetAcqDeviceId(PxAcqName name) {
+    const Call call = enter("GetAcqDeviceId", text_arg(name));
+    return call.faulted ? 0 : id_of(devices(), name);
+}
+
+int32_t SetCurrentAcqDevice(int32_t id) {
+    const Call call = enter("SetCurrentAcqDevice", std::to_string(id));
+    if (call.faulted) return 0;
+    const int32_t index = index_of_id(devices(), id);
+    if (index < 0) return fail(kInvalidDevice);
+    g_model.device = index;
+    g_model.camera = g_model.mode = -1;
+    return 1;
+}
+
+int32_t OpenDevice(void) {
+    const Call call = enter("OpenDevice");
+    if (call.faulted) return 1;
+    if (g_model.open) return fail(kDeviceOpen), 1;
+    if (g_model.current_mode() == nullptr) return fail(kInvalidMode), 1;
+    g_model.open = true;
+    return 0;
+}
+
+int32_t CloseDevice(void) {
+    const Call call = enter("CloseDevice");
+    if (call.faulted) return 1;
+    if (!g_model.open) return fail(kDeviceClosed), 1;
+    g_model.open = g_model.continuous = false;
+    return 0;
+}
+
+int32_t ReadDevice(PxAcqReadBlock* block) {
+    if (block == nullptr) {
+        const Call call = enter("ReadDevice", "null");
+        return fail(kInvalidParameter);
+    }
+    const Call call = enter("ReadDevice", "mode " + std::to_string(block->mode) + ", frame " +
+                                              std::to_string(block->frame) + ", window " + std::to_string(block->x) +
+                                              " " + std::to_string(block->y) + " " + std::to_string(block->width) +
+                                              " " + std::to_string(block->height));
+    if (call.faulted) return 0;
+    if (!g_model.open) return fail(kDeviceClosed);
+    if (g_model.grabbed_frames <= 0) return fail(kNotReady);
+    if (block->width <= 0 || block->height <= 0 || block->destination == 0) return fail(kInvalidParameter);
+    auto* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(block->destination));
+    if (block->mode == PXACQ_READ_FRAME) {
+        if (block->frame < 0 || block->frame >= g_model.grabbed_frames) return fail(kInvalidParameter);
+        write_frame(*block, block->frame, out);
+        return 1;
+    }
+    if (block->mode != PXACQ_READ_BUFFER) return fail(kInvalidParameter);
+    for (int32_t f = 0; f < g_model.grabbed_frames; ++f) out = write_frame(*block, f, out);
+    return 1;
+}
+
+int32_t AcquireStart(PxAcqGrabBlock* block) {
+    if (block == nullptr) {
+        const Call call = enter("AcquireStart", "null");
+        return fail(kInvalidParameter);
+    }
+    const Call call = enter("AcquireStart", "command " + std::to_string(block->command) + ", count " +
+                                                std::to_string(block->count) + ", argument " +
+                                                std::to_string(block->argument));
+    if (call.faulted) return 0;
+    if (!g_model.open) return fail(kDeviceClosed);
+    switch (block->command) {
+    case PXACQ_GRAB_FRAMES:
+        if (block->count <= 0) return fail(kInvalidParameter);
+        g_model.grabbed_frames = block->count;
+        return 1;
+    case PXACQ_GRAB_CONTINUOUS: g_model.continuous = true; return 1;
+    case PXACQ_GRAB_ONBOARD: return 1;
+    default: return fail(kInvalidParameter);
+    }
+}
+
+void AcquireStop(void) {
+    const Call call = enter("AcquireStop");
+    g_model.continuous = false;
+}
+
+int32_t AcqDeviceQuery(const char* parameter, double* value) {
+    const Call call = enter("AcqDeviceQuery", text_arg(parameter));
+    if (call.faulted) return 0;
+    const pxacq_sim::Device* d = g_model.current_device();
+    return query(d != nullptr ? &d->params : nullptr, parameter, value);
+}
+
+int32_t AcqDeviceSet(const char* parameter, const void* value) {
+    const bool is_text = parameter != nullptr && std::strcmp(parameter, "CFG FILE PATH") == 0;
+    const Call call = enter("AcqDeviceSet", is_text && value != nullptr
+                                                ? std::string(parameter) + ", " + static_cast<const char*>(value)
+                                                : set_args(parameter, value));
+    if (call.faulted) return 0;
+    pxacq_sim::Device* d = g_model.current_device();
+    if (is_text) {
+        if (d == nullptr || value == nullptr) return fail(d == nullptr ? kNotReady : kInvalidParameter);
+        g_model.cfg_file_path = static_cast<const char*>(value);
+        return 1;
+    }
+    return set(d != nullptr ? &d->params : nullptr, parameter, value);
+}
+
+int32_t GetLastAcqError(void) {
+    const Call call = enter("GetLastAcqError");
+    return g_model.last_error;
+}
+
+int32_t GetNumInputDevices(void) {
+    const Call call = enter("GetNumInputDevices");
+    if (call.faulted) return 0;
+    return cameras() == nullptr ? fail(kInvalidDevice) : static_cast<int32_t>(cameras()->size());
+}
+
+PxAcqName GetFirstInputDeviceName(void) {
+    const Call call = enter("GetFirstInputDeviceName");
+    return call.faulted ? nullptr : first_name(cameras(), g_model.camera_cursor);
+}
+
+PxAcqName GetNextInputDeviceName(void) {
+    const Call call = enter("GetNextInputDeviceName");
+    return call.faulted ? nullptr : next_name(cameras(), g_model.camera_cursor);
+}
+
+int32_t GetInputDeviceId(PxAcqName name) {
+    const Call call = enter("GetInputDeviceId", text_arg(name));
+    return call.faulted ? 0 : id_of(cameras(), name);
+}
+
+int32_t SetCurrentInputDevice(int32_t id) {
+    const Call call = enter("SetCurrentInputDevice", std::to_string(id));
+    if (call.faulted) return 0;
+    const int32_t index = index_of_id(cameras(), id);
+    if (index < 0) return fail(kInvalidDevice);
+    g_model.camera = index;
+    g_model.mode = -1;
+    return 1;
+}
+
+int32_t GetCurrentInputDevice(void) {
+    const Call call = enter("GetCurrentInputDevice");
+    const pxacq_sim::Camera* c = g_model.current_camera();
+    return call.faulted || c == nullptr ? 0 : c->id;
+}
+
+int32_t AcqInputDeviceQuery(const char* parameter, double* value) {
+    const Call call = enter("AcqInputDeviceQuery", text_arg(parameter));
+    if (call.faulted) return 0;
+    const pxacq_sim::Camera* c = g_model.current_camera();
+    return query(c != nullptr ? &c->params : nullptr, parameter, value);
+}
+
+int32_t AcqInputDeviceSet(const char* parameter, const void* value) {
+    const Call call = enter("AcqInputDeviceSet", set_args(parameter, value));
+    if (call.faulted) return 0;
+    pxacq_sim::Camera* c = g_model.current_camera();
+    return set(c != nullptr ? &c->params : nullptr, parameter, value);
+}
+
+int32_t GetNumInputModes(void) {
+    const Call call = enter("GetNumInputModes");
+    if (call.faulted) return 0;
+    return modes() == nullptr ? fail(kInvalidDevice) : static_cast<int32_t>(modes()->size());
+}
+
+PxAcqName GetFirstInputModeName(void) {
+    const Call call = enter("GetFirstInputModeName");
+    return call.faulted ? nullptr : first_name(modes(), g_model.mode_cursor);
+}
+
+#ifndef PXACQ_SIM_WITHOUT_NEXT_MODE_NAME
+PxAcqName GetNextInputModeName(void) {
+    const Call call = enter("GetNextInputModeName");
+    return call.faulted ? nullptr : next_name(modes(), g_model.mode_cursor);
+}
+#endif
+
+int32_t GetInputModeId(PxAcqName name) {
+    const Call call = enter("GetInputModeId", text_arg(name));
+    if (call.faulted) return 0;
+    const int32_t id = id_of(modes(), name);
+    if (id == 0) g_model.last_error = kInvalidMode;
+    return id;
+}
+
+int32_t SetCurrentInputMode(int32_t id) {
+    const Call call = enter("SetCurrentInputMode", std::to_string(id));
+    if (call.faulted) return 0;
+    const int32_t index = index_of_id(modes(), id);
+    if (index < 0) return fail(kInvalidMode);
+    g_model.mode = index;
+    return 1;
+}
+
+int32_t GetCurrentInputMode(void) {
+    const Call call = enter("GetCurrentInputMode");
+    const pxacq_sim::Mode* m = g_model.current_mode();
+    return call.faulted || m == nullptr ? 0 : m->id;
+}
+
+int32_t AcqInputModeQuery(const char* parameter, double* value) {
+    const Call call = enter("AcqInputModeQuery", text_arg(parameter));
+    if (call.faulted) return 0;
+    const pxacq_sim::Mode* m = g_model.current_mode();
+    return query(m != nullptr ? &m->params : nullptr, parameter, value);
+}
+
+int32_t AcqInputModeSet(const char* parameter, const void* value) {
+    const Call call = enter("AcqInputModeSet", set_args(parameter, value));
+    if (call.faulted) return 0;
+    pxacq_sim::Mode* m = g_model.current_mode();
+    return set(m != nullptr ? &m->params : nullptr, parameter, value);
+}

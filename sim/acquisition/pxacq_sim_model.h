@@ -1,0 +1,85 @@
+// The frame grabber as the simulator of "PxAcq.dll" models it: acquisition
+// devices, each with cameras (input devices), each with modes, every one
+// with a name, a non-zero identifier and named numeric parameters.
+//
+// Scenario text (preset "scenario_text", or the file named by preset
+// "scenario" or by the environment variable KELM_PXACQ_SCENARIO at load and
+// reset) replaces the default set-up:
+//     # comment
+//     device <name> <id>         a new acquisition device
+//     camera <name> <id>         a new camera of the last device
+//     mode <name> <id>           a new mode of the last camera
+//     <PARAMETER NAME> = <value> a parameter of the last device, camera or mode
+// Names may hold blanks; the identifier is the line's last word.
+//
+// Frames: pixel (column c, row r) of grabbed frame f is
+//     1 byte  (DATA RESOLUTION of the mode <= 8):  (f * 16 + c + 2 * r) mod 256
+//     2 bytes (more bits):                         (f * 1000 + 3 * c + 5 * r) mod 2^bits
+// in the camera's own coordinates (the read block's x and y are added).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pxacq_sim {
+
+using Params = std::map<std::string, double>;
+
+struct Mode {
+    std::string name;
+    int32_t id = 0;
+    Params params;
+};
+struct Camera {
+    std::string name;
+    int32_t id = 0;
+    Params params;
+    std::vector<Mode> modes;
+};
+struct Device {
+    std::string name;
+    int32_t id = 0;
+    Params params;
+    std::vector<Camera> cameras;
+};
+
+struct Model {
+    std::vector<Device> devices;
+    bool initialised = false;
+    bool open = false;
+    int32_t device = -1;  // indexes of the current device, camera and mode; -1 for none
+    int32_t camera = -1;
+    int32_t mode = -1;
+    size_t device_cursor = 0;  // enumeration positions
+    size_t camera_cursor = 0;
+    size_t mode_cursor = 0;
+    int32_t last_error = 0;
+    int32_t grabbed_frames = 0;  // of the last grab command
+    bool continuous = false;
+    std::string cfg_file_path;
+
+    const Device* current_device() const;
+    const Camera* current_camera() const;
+    const Mode* current_mode() const;
+    Device* current_device();
+    Camera* current_camera();
+    Mode* current_mode();
+};
+
+// The set-up after loading: one device "PX-SIM 1" (id 11) with 4 grab
+// buffers, cameras "Sim Camera A" (id 21) and "Sim Camera B" (id 22); camera
+// A has modes "640x480 8 bit" (id 31, 30 fps) and "1024x768 12 bit" (id 32,
+// 15 fps), camera B mode "320x240 8 bit" (id 33).
+Model default_model();
+
+// Reads a scenario into `model`'s devices; false (model unchanged) for a
+// line it cannot read.
+bool load_scenario(std::string_view text, Model& model);
+
+// The value of pixel (c, r) of frame f in a mode of `bits` bits per pixel.
+uint32_t pixel_value(int32_t frame, int32_t c, int32_t r, int32_t bits);
+
+}  // namespace pxacq_sim
