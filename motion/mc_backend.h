@@ -1,0 +1,66 @@
+// Backend selection and the seams that later layers fill.
+//
+// The three backends (serial "nova", PMAC, and the motion wrapper library)
+// register their operations tables here; mc_select_backend copies the
+// registered table into gl_mc_ops. Until a backend registers, selecting it
+// fails with ERR_MC_NOT_AVAIL and a message, and the reset entries stay.
+#pragma once
+
+#include <cstdint>
+
+#include "motion/mc_ops.h"
+
+struct McInfo;
+struct SystemInfo;
+
+// The wrapper library's device word (any case).
+inline constexpr const char* MC_DEVICE_PXX = "PHASORIXX";
+
+// The wrapper library's pending-event test for the device-control table:
+// non-zero when an event waits.
+using mc_has_event_fn = int32_t (*)(McInfo* info);
+
+// Reads the axis table from the controller itself (the wrapper library, in
+// place of a configuration file).
+using mc_read_axes_fn = int32_t (*)(McInfo* info);
+
+// Registers (or with null ops, removes) the operations of backend `kind`
+// (MC_KIND_NOVA, MC_KIND_PMAC or MC_KIND_PXX). For the wrapper library,
+// `has_event` is its device-table test and `read_axes` its axis-table
+// reader; the other kinds have neither.
+void mc_register_backend(int32_t kind, const McOps* ops, mc_has_event_fn has_event = nullptr,
+                         mc_read_axes_fn read_axes = nullptr);
+
+// Runs the selected backend's axis-table reader; ERR_MC_NOT_AVAIL without.
+int32_t mc_read_axis_table(McInfo* info);
+
+// The kind a device word selects: "PhasorixX" in any case the wrapper
+// library, a word beginning "PMAC" (any case) the PMAC, anything else the
+// serial controller.
+int32_t mc_backend_kind_of(const char* device);
+
+// Fills gl_mc_ops with the backend the device word selects and sets
+// info->kind. Slot 13 is never filled.
+int32_t mc_select_backend(SystemInfo* sys, McInfo* info, const char* device);
+
+// Installs the device-control table's test for the motion controller: by
+// info->kind, the serial port's input (1), the record's data event (2), or
+// the wrapper library's test (3).
+void mc_install_device_test();
+
+// Seams of later layers, with their behaviour until filled:
+// - the CAN closed-loop set-up of an axis (mc_ccl_init): ERR_MC_NOT_AVAIL
+//   with a message;
+// - setting the focus zero at the current position (mc_set_focus_zero):
+//   ERR_MC_NOT_AVAIL with a message.
+using mc_ccl_init_fn = int32_t (*)(McInfo* info, int32_t axis);
+using mc_set_focus_zero_fn = int32_t (*)(McInfo* info);
+void mc_install_ccl_init(mc_ccl_init_fn fn);
+void mc_install_set_focus_zero(mc_set_focus_zero_fn fn);
+int32_t mc_call_ccl_init(McInfo* info, int32_t axis);
+int32_t mc_call_set_focus_zero(McInfo* info);
+
+// The application's function-key label table, sent to the controller after
+// initialisation (fkey_label); null (the default) sends nothing.
+void mc_set_fkey_labels(const char* labels);
+const char* mc_fkey_labels();

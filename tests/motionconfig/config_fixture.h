@@ -1,0 +1,46 @@
+// Shared set-up of the configuration-file tests: a temporary folder, a
+// calibration slot 0 that counts as read, and captured messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "calibration/system_info.h"
+#include "motionconfig/mc_config.h"
+#include "support/test_support.h"
+
+class McConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        slot_ = gl_sys_info[0];
+        gl_sys_info[0] = SystemInfo{};
+        gl_sys_info[0].calFilePath.set("cal.test");
+        config_ = std::make_unique<McConfig>();
+        mc_config_defaults(config_.get());
+    }
+    void TearDown() override { gl_sys_info[0] = slot_; }
+
+    // Writes `text` as the configuration file and reads it into a record
+    // with the defaults.
+    int32_t parse(const std::string& text) {
+        mc_config_defaults(config_.get());
+        const std::string path = dir_.file("stage.cfg");
+        testing_support::write_file(path, text);
+        messages_.clear();
+        return mc_parse_config(path.c_str(), config_.get());
+    }
+    McConfig& config() { return *config_; }
+    const std::string& messages() const { return messages_.text(); }
+    static std::string line_message(const char* error, int line) {
+        return "-***- " + std::string(error) + " in Line " + std::to_string(line) + " of configuration file -***-\n";
+    }
+
+    testing_support::TempDir dir_;
+    testing_support::CaptureMessages messages_;
+
+private:
+    SystemInfo slot_{};
+    std::unique_ptr<McConfig> config_;
+};
