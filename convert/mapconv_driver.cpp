@@ -1,7 +1,6 @@
 #include "convert/mapconv_driver.h"
 
-#include "datafile/ascii.h"
-#include "datafile/binary.h"
+#include "datafile/ascii_to_binary.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
@@ -22,22 +21,6 @@ int usage() {
 
 void unable(const char* input, const char* output) {
     gl_msg_print("Unable to convert \"%s\" to \"%s\" because...\n", input, output);
-}
-
-// Prepares the output: a replacement written beside it and renamed over it
-// at the end, or a device or FIFO written in place. The temporary file is
-// removed on failure and when the process is interrupted.
-int32_t open_output(const char* output, plat::FileReplacement& out) {
-    if (out.open(output, plat::FileReplacement::Mode::Binary) != 0) return ERR_CANT_CREATE_FILE;
-    out.remove_on_signal();
-    return NO_ERROR;
-}
-
-int32_t write_output(plat::FileReplacement& out, const datafile_ident& ident, const datafile_record& record,
-                     const intens_matrix& intens, const phase_matrix& phase) {
-    const int32_t result = datafile_write_binary_stream(out.stream(), &ident, &record, &intens, &phase);
-    if (result != NO_ERROR) return result;
-    return out.commit() == 0 ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }
 
 }  // namespace
@@ -75,24 +58,25 @@ int mapconv_run(int argc, const char* const* argv) {
     }
 
     gl_msg_print("Converting \"%s\" to \"%s\"\n", input, output);
-    // Created before reading so that an interrupted run of any length leaves
-    // nothing behind; a failed read discards it.
+    // The output is prepared before reading: the values are written as they
+    // are parsed, and an interrupted run of any length leaves nothing.
     plat::FileReplacement out;
-    const int32_t open_error = open_output(output, out);
-    datafile_ident ident{};
-    datafile_record record{};
-    intens_matrix intens{};
-    phase_matrix phase{};
-    if (const int32_t err = datafile_read_ascii(input, &ident, &record, &intens, &phase); err != NO_ERROR) {
+    const bool opened = out.open(output, plat::FileReplacement::Mode::Binary) == 0;
+    if (opened) out.remove_on_signal();
+    // Without an output the input is still read: its errors come first.
+    const kelm::datafile::ConversionResult result =
+        kelm::datafile::convert_ascii_to_binary(input, out.stream(), !out.writes_in_place());
+    if (result.read_error != NO_ERROR) {
+        out.discard();
         unable(input, output);
         gl_msg_print("\tthere was an error reading the file \"%s\"\n", input);
-        gl_msg_print("\t%s\n", err_name(err));
+        gl_msg_print("\t%s\n", err_name(result.read_error));
         return MAPCONV_READ_FAILED;
     }
-    const int32_t err = open_error != NO_ERROR ? open_error : write_output(out, ident, record, intens, phase);
-    intens_matrix_free(&intens);
-    phase_matrix_free(&phase);
+    int32_t err = opened ? result.write_error : ERR_CANT_CREATE_FILE;
+    if (err == NO_ERROR && out.commit() != 0) err = ERR_CANT_WRITE_FILE;
     if (err != NO_ERROR) {
+        out.discard();
         unable(input, output);
         gl_msg_print("\tthere was an error writing to the file \"%s\"\n", output);
         gl_msg_print("\t%s\n", err_name(err));

@@ -2,6 +2,8 @@
 // intensity and phase values as big-endian numbers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -49,5 +51,11 @@ namespace kelm::datafile {
 
 // The header format (1, 2 or 3) the writer chooses for a record.
 int binary_header_format(const datafile_record* record);
+
+// Assembles the big-endian header of a data set in `header` and returns its
+// size (834 or 4096). A block takes part when its matrix is given (its
+// descriptor and byte count); `ident` and `record` may be absent.
+size_t build_binary_header(std::array<uint8_t, DATAFILE_LONG_HEADER_SIZE>& header, const datafile_ident* ident,
+                           const datafile_record* record, const intens_matrix* intens, const phase_matrix* phase);
 
 }  // namespace kelm::datafile

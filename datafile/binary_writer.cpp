@@ -6,6 +6,7 @@
 #include "datafile/binary.h"
 #include "datafile/binary_layout.h"
 #include "datafile/open_file.h"
+#include "datafile/work_buffer.h"
 #include "datafile/record_numbers.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
@@ -57,21 +58,7 @@ void store_record(Header& h, const datafile_record& r) {
     kelm::datafile::swap_record_numbers(&h[DATAFILE_RECORD_OFFSET]);
 }
 
-// A working buffer from the allocator hooks, released on scope exit.
-class WorkBuffer {
-public:
-    static constexpr size_t kBytes = 64 * 1024;
-    WorkBuffer() : data_(gl_mem_alloc(kBytes)) {}
-    ~WorkBuffer() {
-        if (data_ != nullptr) gl_mem_free(data_);
-    }
-    WorkBuffer(const WorkBuffer&) = delete;
-    WorkBuffer& operator=(const WorkBuffer&) = delete;
-    void* get() const { return data_; }
-
-private:
-    void* data_;
-};
+using WorkBuffer = kelm::datafile::WorkBuffer<64 * 1024>;
 
 // Writes `count` values big-endian through the bounded buffer, chunk by
 // chunk, leaving the caller's array as it is.
@@ -112,6 +99,22 @@ int binary_header_format(const datafile_record* record) {
     return record->l11_1 >= 2 ? 2 : 1;
 }
 
+size_t build_binary_header(std::array<uint8_t, DATAFILE_LONG_HEADER_SIZE>& header, const datafile_ident* ident,
+                           const datafile_record* record, const intens_matrix* intens, const phase_matrix* phase) {
+    const int format = binary_header_format(record);
+    static constexpr uint32_t kMagic[] = {DATAFILE_MAGIC_FORMAT1, DATAFILE_MAGIC_FORMAT2, DATAFILE_MAGIC_FORMAT3};
+    const size_t header_size = format == 3 ? DATAFILE_LONG_HEADER_SIZE : DATAFILE_SHORT_HEADER_SIZE;
+    header.fill(0);
+    kelm::store_be(&header[0], kMagic[format - 1]);
+    kelm::store_be(&header[4], static_cast<int16_t>(format));
+    kelm::store_be(&header[6], static_cast<int32_t>(header_size));
+    if (ident != nullptr) store_ident(header, *ident);
+    if (intens != nullptr) store_intens(header, *intens);
+    if (phase != nullptr) store_phase(header, *phase);
+    if (record != nullptr) store_record(header, *record);
+    return header_size;
+}
+
 }  // namespace kelm::datafile
 
 int32_t datafile_write_binary_stream(FILE* stream, const datafile_ident* ident, const datafile_record* record,
@@ -128,18 +131,9 @@ int32_t datafile_write_binary_stream(FILE* stream, const datafile_ident* ident, 
     // A pipe or terminal cannot be positioned and is always at its end.
     if (std::fseek(stream, 0, SEEK_END) != 0 && errno != ESPIPE) return ERR_CANT_WRITE_FILE;
 
-    const int format = kelm::datafile::binary_header_format(record);
-    static constexpr uint32_t kMagic[] = {DATAFILE_MAGIC_FORMAT1, DATAFILE_MAGIC_FORMAT2, DATAFILE_MAGIC_FORMAT3};
-    const size_t header_size = format == 3 ? DATAFILE_LONG_HEADER_SIZE : DATAFILE_SHORT_HEADER_SIZE;
-
     Header header{};
-    kelm::store_be(&header[L::kMagic], kMagic[format - 1]);
-    kelm::store_be(&header[L::kFormat], static_cast<int16_t>(format));
-    kelm::store_be(&header[L::kHeaderSize], static_cast<int32_t>(header_size));
-    if (ident != nullptr) store_ident(header, *ident);
-    if (with_intens) store_intens(header, *intens);
-    if (with_phase) store_phase(header, *phase);
-    if (record != nullptr) store_record(header, *record);
+    const size_t header_size = kelm::datafile::build_binary_header(header, ident, record, with_intens ? intens : nullptr,
+                                                                   with_phase ? phase : nullptr);
     if (std::fwrite(header.data(), 1, header_size, stream) != header_size) return ERR_CANT_WRITE_FILE;
 
     WorkBuffer buffer;

@@ -365,4 +365,40 @@ TEST_F(Mapconv, ATerminalSignalRemovesTheTemporaryFile) {
     }
 }
 
+// The values are streamed through a bounded buffer: a file of several
+// buffers' worth gives the same bytes as reading it whole and writing it.
+TEST_F(Mapconv, LargeFilesStreamToTheSameBytes) {
+    const SampleSet large(SampleShape{3, 300, 300, true, true, 11});
+    ASSERT_EQ(write_sample_ascii(input.c_str(), 1, large), NO_ERROR);
+    const RunResult r = run({input, output});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(output), expected_binary());
+}
+
+// A device is written as the values are parsed only once the whole input
+// is known to be good: a reader error writes nothing, and a reader error
+// after a failed write still counts as the reader's.
+TEST_F(Mapconv, DevicesSeeNothingOfABadInputAndReaderErrorsComeFirst) {
+    std::string text = read_file(input);
+    text.resize(text.rfind("#\r\n"));
+    text.resize(text.find_last_not_of(" \r\n") + 1);
+    text.replace(text.find_last_of(" \n") + 1, std::string::npos, "x");  // the last phase value is no number
+    write_file(input, text);
+    known.insert("piped");
+    output = "/dev/stdout";
+    RunResult r = run({input, output}, {}, " | cat >'" + dir.file("piped") + "'");
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(read_file(dir.file("piped")), "");
+    output = "/dev/full";
+    r = run({input, output});
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_NE(r.err.find("\tERR_CANT_READ_FILE\n"), std::string::npos) << r.err;
+
+    const SampleSet set(SampleShape{2, 5, 3, true, true, 7});
+    ASSERT_EQ(write_sample_ascii(input.c_str(), 2, set), NO_ERROR);
+    r = run({input, output});
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_NE(r.err.find("\tERR_CANT_WRITE_FILE\n"), std::string::npos) << r.err;
+}
+
 }  // namespace

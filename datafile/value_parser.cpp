@@ -1,0 +1,269 @@
+#include "datafile/value_parser.h"
+
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#include "util/byteorder.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KELM_X86_PARSERS 1
+#endif
+
+namespace kelm::datafile {
+
+namespace {
+
+// scanf's whitespace: blank, tab, LF, VT, FF, CR.
+constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+struct SpaceTable {
+    bool at[256] = {};
+    constexpr SpaceTable() {
+        for (int c = 0; c < 256; ++c) at[c] = is_space(static_cast<unsigned char>(c));
+    }
+};
+constexpr SpaceTable kSpace;
+
+inline const char* skip_space(const char* p) {
+    while (kSpace.at[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// Values out of their type's range are refused rather than wrapped. "-0"
+// is zero; no other negative value is an unsigned 16-bit value.
+template <typename T>
+inline bool in_range(bool negative, uint64_t magnitude) {
+    if constexpr (std::is_same_v<T, uint16_t>)
+        return magnitude <= 65535 && (!negative || magnitude == 0);
+    else
+        return magnitude <= (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX});
+}
+
+template <typename T>
+inline T make_value(bool negative, uint64_t magnitude) {
+    const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return static_cast<T>(value);
+}
+
+template <ValueOrder O, typename T>
+inline void store(T* out, T value) {
+    if constexpr (O == ValueOrder::BigEndian)
+        *out = kelm::to_big_endian(value);
+    else
+        *out = value;
+}
+
+// One value at `p` (a sign or a digit), the way a value is defined: the
+// magnitude saturates just past the type's limit, so any run of digits is
+// read whole. Returns the position after the whitespace that follows.
+template <typename T>
+inline const char* parse_one(const char* p, T& value) {
+    constexpr uint64_t kLimit = std::is_same_v<T, uint16_t> ? 65535 : uint64_t{1} << 31;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    const char* digits = p;
+    uint64_t magnitude = 0;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) {
+        magnitude = magnitude * 10 + d;
+        if (magnitude > kLimit) magnitude = kLimit + 1;
+    }
+    if (p == digits || !in_range<T>(negative, magnitude)) return nullptr;
+    value = make_value<T>(negative, magnitude);
+    return skip_space(p);
+}
+
+// The value of 1 to 8 decimal digits at `p` (8 bytes readable), without a
+// branch per digit: the digits are moved to the top of a 64-bit word, the
+// bytes below read as leading zeros, and pairs, quads and octets are
+// combined by multiplication.
+inline uint64_t short_digit_run(const char* p, int digits) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    uint64_t lanes;
+    std::memcpy(&lanes, p, 8);
+    lanes = (lanes ^ (0x30 * kOnes)) << (64 - 8 * digits);
+    lanes = lanes * 10 + (lanes >> 8);
+    return (((lanes & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((lanes >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+}
+
+// Bit i of each mask describes byte i of a 64-byte block.
+struct Masks {
+    uint64_t digit;
+    uint64_t space;
+    uint64_t minus;
+};
+
+namespace portable {
+
+struct ClassTable {
+    uint8_t at[256] = {};  // 1 digit, 2 whitespace, 4 minus
+    constexpr ClassTable() {
+        for (int c = '0'; c <= '9'; ++c) at[c] = 1;
+        for (int c = 0; c < 256; ++c)
+            if (is_space(static_cast<unsigned char>(c))) at[c] = 2;
+        at[static_cast<unsigned char>('-')] = 4;
+    }
+};
+constexpr ClassTable kClass;
+
+inline Masks classify(const char* p) {
+    Masks m{0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+        const uint64_t c = kClass.at[static_cast<unsigned char>(p[i])];
+        m.digit |= (c & 1) << i;
+        m.space |= ((c >> 1) & 1) << i;
+        m.minus |= ((c >> 2) & 1) << i;
+    }
+    return m;
+}
+
+#include "datafile/value_parser_loop.inc"
+
+}  // namespace portable
+
+#if KELM_X86_PARSERS
+
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2")
+namespace avx2 {
+
+inline uint32_t half_mask(__m256i bytes) { return static_cast<uint32_t>(_mm256_movemask_epi8(bytes)); }
+
+inline Masks classify(const char* p) {
+    Masks m{0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+        const __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+        const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+        const __m256i t = _mm256_sub_epi8(x, _mm256_set1_epi8('\t'));
+        const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t);
+        const __m256i space = _mm256_or_si256(control, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')));
+        const __m256i minus = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'));
+        m.digit |= uint64_t{half_mask(digit)} << (32 * half);
+        m.space |= uint64_t{half_mask(space)} << (32 * half);
+        m.minus |= uint64_t{half_mask(minus)} << (32 * half);
+    }
+    return m;
+}
+
+#include "datafile/value_parser_loop.inc"
+
+}  // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,bmi,bmi2")
+namespace avx512 {
+
+inline Masks classify(const char* p) {
+    const __m512i x = _mm512_loadu_si512(p);
+    const __mmask64 digit = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+    const __mmask64 control =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('\t')), _mm512_set1_epi8(5));
+    const __mmask64 blank = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
+    const __mmask64 minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+    return Masks{digit, control | blank, minus};
+}
+
+#include "datafile/value_parser_loop.inc"
+
+}  // namespace avx512
+#pragma GCC pop_options
+
+#endif
+
+struct ParserSet {
+    const char* (*u16_native)(const char*, size_t, uint16_t*);
+    const char* (*u16_be)(const char*, size_t, uint16_t*);
+    const char* (*i32_native)(const char*, size_t, int32_t*);
+    const char* (*i32_be)(const char*, size_t, int32_t*);
+};
+
+constexpr ParserSet kParsers[] = {
+    {portable::parse_u16_native, portable::parse_u16_be, portable::parse_i32_native, portable::parse_i32_be},
+#if KELM_X86_PARSERS
+    {avx2::parse_u16_native, avx2::parse_u16_be, avx2::parse_i32_native, avx2::parse_i32_be},
+    {avx512::parse_u16_native, avx512::parse_u16_be, avx512::parse_i32_native, avx512::parse_i32_be},
+#endif
+};
+
+bool can_run(ValueParser parser) {
+    switch (parser) {
+    case ValueParser::Portable: return true;
+#if KELM_X86_PARSERS
+    case ValueParser::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    case ValueParser::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("bmi2");
+#else
+    default: return false;
+#endif
+    }
+    return false;
+}
+
+ValueParser best_parser() {
+    for (ValueParser p : {ValueParser::Avx512, ValueParser::Avx2})
+        if (can_run(p)) return p;
+    return ValueParser::Portable;
+}
+
+// -1 until first use; then the index of the parser in use.
+std::atomic<int> g_active{-1};
+
+const ParserSet& active_set() {
+    int index = g_active.load(std::memory_order_relaxed);
+    if (index < 0) {
+        index = static_cast<int>(best_parser());
+        int expected = -1;
+        if (!g_active.compare_exchange_strong(expected, index)) index = expected;
+    }
+    return kParsers[index];
+}
+
+}  // namespace
+
+std::vector<ValueParser> available_value_parsers() {
+    std::vector<ValueParser> parsers;
+    for (ValueParser p : {ValueParser::Portable, ValueParser::Avx2, ValueParser::Avx512})
+        if (can_run(p)) parsers.push_back(p);
+    return parsers;
+}
+
+ValueParser active_value_parser() {
+    active_set();
+    return static_cast<ValueParser>(g_active.load());
+}
+
+bool use_value_parser(ValueParser parser) {
+    if (!can_run(parser)) return false;
+    g_active.store(static_cast<int>(parser));
+    return true;
+}
+
+const char* value_parser_name(ValueParser parser) {
+    switch (parser) {
+    case ValueParser::Portable: return "portable";
+    case ValueParser::Avx2: return "AVX2";
+    case ValueParser::Avx512: return "AVX-512";
+    }
+    return "?";
+}
+
+const char* parse_values(const char* text, size_t count, uint16_t* out, ValueOrder order) {
+    const ParserSet& set = active_set();
+    return order == ValueOrder::BigEndian ? set.u16_be(text, count, out) : set.u16_native(text, count, out);
+}
+
+const char* parse_values(const char* text, size_t count, int32_t* out, ValueOrder order) {
+    const ParserSet& set = active_set();
+    return order == ValueOrder::BigEndian ? set.i32_be(text, count, out) : set.i32_native(text, count, out);
+}
+
+const char* skip_value_space(const char* text) { return skip_space(text); }
+
+}  // namespace kelm::datafile

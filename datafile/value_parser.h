@@ -1,0 +1,49 @@
+// The value blocks of the ASCII data file: many whitespace-separated
+// decimals read as fast as the machine allows.
+//
+// Each value is an optional sign and at least one digit, then any run of
+// whitespace (blank, tab, LF, VT, FF, CR); no whitespace is needed between a
+// value and a following sign. A value out of its type's range fails rather
+// than wrapping ("-0" is zero). The parser classifies 64-byte blocks with
+// vector instructions and converts every number of up to eight characters
+// with a few multiplications; anything unusual (a '+', a sign inside a
+// number, long digit runs, other characters, the end of the text) goes
+// through the one-value-at-a-time path, which gives the same results.
+//
+// The text must be followed by at least 64 readable bytes that are zero
+// (plat::MappedFile gives 128): the parser reads whole blocks and stops at
+// the first NUL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelm::datafile {
+
+// The instruction sets the parser can use; chosen at run time.
+enum class ValueParser { Portable, Avx2, Avx512 };
+
+// The parsers this processor can run, the portable one first.
+std::vector<ValueParser> available_value_parsers();
+// The parser in use: the best available unless one was chosen.
+ValueParser active_value_parser();
+// Chooses the parser for the process (tests and benchmarks); false when the
+// processor cannot run it.
+bool use_value_parser(ValueParser parser);
+const char* value_parser_name(ValueParser parser);
+
+// Byte order of the values stored.
+enum class ValueOrder { Native, BigEndian };
+
+// Reads `count` values starting at `text` (whitespace before the first is
+// skipped) into `out` and returns the position after the whitespace that
+// follows the last; null when a value is missing, not a number or out of
+// range (the values before it are stored).
+const char* parse_values(const char* text, size_t count, uint16_t* out, ValueOrder order);
+const char* parse_values(const char* text, size_t count, int32_t* out, ValueOrder order);
+
+// Skips the whitespace at `text`.
+const char* skip_value_space(const char* text);
+
+}  // namespace kelm::datafile

@@ -1,0 +1,111 @@
+#include "platform/mapped_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/path.h"
+
+namespace plat {
+
+namespace {
+
+size_t page_size() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<size_t>(page) : 4096;
+}
+
+// Reads a descriptor to its end into a buffer with zero padding after it.
+int read_all(int fd, char*& data, size_t& size, size_t& reserved) {
+    size_t capacity = 1 << 16;
+    size_t used = 0;
+    char* buffer = static_cast<char*>(std::malloc(capacity + kMappedPadding));
+    if (buffer == nullptr) return ENOMEM;
+    for (;;) {
+        if (used == capacity) {
+            capacity *= 2;
+            char* grown = static_cast<char*>(std::realloc(buffer, capacity + kMappedPadding));
+            if (grown == nullptr) {
+                std::free(buffer);
+                return ENOMEM;
+            }
+            buffer = grown;
+        }
+        const ssize_t n = ::read(fd, buffer + used, capacity - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            std::free(buffer);
+            return err;
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    std::memset(buffer + used, 0, kMappedPadding);
+    data = buffer;
+    size = used;
+    reserved = capacity + kMappedPadding;
+    return 0;
+}
+
+}  // namespace
+
+MappedFile::~MappedFile() { release(); }
+
+void MappedFile::release() {
+    if (data_ != nullptr) {
+        if (mapped_)
+            ::munmap(data_, reserved_);
+        else
+            std::free(data_);
+    }
+    data_ = nullptr;
+    size_ = reserved_ = 0;
+    mapped_ = false;
+}
+
+int MappedFile::open(const char* path) {
+    release();
+    if (path == nullptr) return EINVAL;
+    const std::string native = native_path(path);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (err == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // A zero-filled reservation one page longer than the file, with the
+        // file mapped over its start: the padding after the data is the
+        // rest of the last page and the page after it, whatever the size.
+        const size_t size = static_cast<size_t>(st.st_size);
+        const size_t page = page_size();
+        const size_t reserved = (size + page - 1) / page * page + page;
+        void* area = ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area != MAP_FAILED) {
+            if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED) {
+                data_ = static_cast<char*>(area);
+                size_ = size;
+                reserved_ = reserved;
+                mapped_ = true;
+            } else {
+                ::munmap(area, reserved);
+            }
+        }
+    }
+    if (err == 0 && !mapped_) err = read_all(fd, data_, size_, reserved_);
+    ::close(fd);
+    return err;
+}
+
+void MappedFile::advise_sequential() const {
+    if (!mapped_) return;
+    (void)::madvise(data_, size_, MADV_SEQUENTIAL);
+    (void)::madvise(data_, size_, MADV_WILLNEED);
+}
+
+}  // namespace plat

@@ -1,0 +1,42 @@
+// A whole file's bytes in memory for reading: mapped where the system can
+// map it, read otherwise (a pipe, a file system without mapping).
+//
+// At least kMappedPadding zero bytes follow the data and may be read, so a
+// parser can look a whole vector ahead and finds a NUL after the last byte.
+#pragma once
+
+#include <cstddef>
+
+namespace plat {
+
+inline constexpr size_t kMappedPadding = 128;
+
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Opens `path` (library path convention) and makes its bytes readable.
+    // Returns 0 or a system error number.
+    int open(const char* path);
+
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool mapped() const { return mapped_; }
+
+    // Tells the system the bytes will be read once, front to back, so it
+    // reads ahead of the parser.
+    void advise_sequential() const;
+
+private:
+    void release();
+
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t reserved_ = 0;  // bytes of the mapping or the buffer
+    bool mapped_ = false;
+};
+
+}  // namespace plat
