@@ -12,6 +12,9 @@
 
 namespace plat {
 
+// The deadline of a wait that never ends by time.
+inline constexpr uint64_t NO_DEADLINE = ~uint64_t{0};
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -26,7 +29,8 @@ public:
     virtual int64_t wall_time_ms() { return static_cast<int64_t>(wall_time()) * 1000; }
 
     // Waits on `cv` (with `lock` held) until `ready()` holds or this
-    // clock's monotonic time reaches `deadline_us`; returns ready(). Timed
+    // clock's monotonic time reaches `deadline_us` (NO_DEADLINE: no limit);
+    // returns ready(). Timed
     // waits of events, mutexes and threads go through here, so that a
     // virtual clock decides how long they take. This version waits in real
     // time, which suits every clock that follows the system's.
@@ -46,14 +50,35 @@ public:
     int64_t wall_time_ms() override;
 };
 
-// A clock that only moves when told to or when someone sleeps on it: a
-// sleep returns at once after advancing the time by its length, and a timed
-// wait that finds nothing signalled advances the time to its deadline and
-// reports the time-out at once.
+// A clock that only moves when told to or when threads wait on it. It has
+// two modes.
+//
+// simple: a sleep returns at once after advancing the time by its length,
+// and a timed wait that finds nothing signalled advances the time to its
+// deadline and reports the time-out at once. Right for one thread; with
+// several, two threads sleeping 1 s move the time 2 s, and background
+// loops spin.
+//
+// shared: sleeps and timed waits block until the time reaches their
+// deadline or their condition holds, and the time jumps to the earliest
+// pending deadline only when every participating thread is waiting (in a
+// wait of the clock, of an event, mutex, timer or thread, or in an
+// ExternalWait). Participants are the threads of plat::Thread and threads
+// inside a ClockParticipant scope; other threads' waits add deadlines but
+// never hold the time back. A participant that is busy, or blocked where
+// the clock cannot see it, holds the time still, so background loops wait
+// for the others instead of spinning.
+//
+// In shared mode, wait_until must be given the lock of the platform's
+// synchronisation objects (sync.h), as every wait of the platform does.
 class VirtualClock final : public Clock {
 public:
-    explicit VirtualClock(std::time_t wall_start = 1'300'000'000) : wall_start_(wall_start) {}
-    void sleep_us(uint64_t microseconds) override { advance_us(microseconds); }
+    enum class Mode { simple, shared };
+
+    explicit VirtualClock(std::time_t wall_start = 1'300'000'000, Mode mode = Mode::simple)
+        : wall_start_(wall_start), mode_(mode) {}
+    explicit VirtualClock(Mode mode) : VirtualClock(1'300'000'000, mode) {}
+    void sleep_us(uint64_t microseconds) override;
     bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadline_us,
                     const std::function<bool()>& ready) override;
     uint64_t monotonic_us() override { return now_us_.load(); }
@@ -61,14 +86,54 @@ public:
     int64_t wall_time_ms() override {
         return static_cast<int64_t>(wall_start_) * 1000 + static_cast<int64_t>(now_us_.load() / 1000);
     }
-    void advance_us(uint64_t microseconds) { now_us_ += microseconds; }
+    // Moves the time forward (and, in shared mode, ends the waits it passes).
+    void advance_us(uint64_t microseconds);
     // Total time slept or advanced so far.
     uint64_t elapsed_us() const { return now_us_.load(); }
+    Mode mode() const { return mode_; }
 
 private:
+    friend struct VirtualTime;
     std::time_t wall_start_;
+    Mode mode_;
     std::atomic<uint64_t> now_us_{0};
 };
+
+// Makes the calling thread a participant of shared virtual time for its
+// lifetime (plat::Thread bodies are participants by themselves). Nests.
+class ClockParticipant {
+public:
+    ClockParticipant();
+    ~ClockParticipant();
+    ClockParticipant(const ClockParticipant&) = delete;
+    ClockParticipant& operator=(const ClockParticipant&) = delete;
+
+private:
+    bool owner_;
+};
+
+// Marks the calling thread as waiting for something outside the clock (a
+// pseudo-terminal, a vendor library's callback, another thread) for its
+// lifetime: shared virtual time may move on meanwhile.
+class ExternalWait {
+public:
+    ExternalWait();
+    ~ExternalWait();
+    ExternalWait(const ExternalWait&) = delete;
+    ExternalWait& operator=(const ExternalWait&) = delete;
+
+private:
+    void* waiter_;
+};
+
+namespace clock_detail {
+// The participant record of a thread about to be started (taken on the
+// starting thread, so the time cannot move before the new thread runs),
+// adopted by the new thread and released as its body ends.
+void* reserve_participant();
+void adopt_participant(void* participant);
+void release_participant(void* participant);
+}  // namespace clock_detail
 
 // The clock in use; the system clock unless a test installed another.
 Clock& clock();

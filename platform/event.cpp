@@ -1,11 +1,31 @@
 #include "platform/event.h"
 
+#include <algorithm>
+
+#include "platform/clock.h"
+
 namespace plat {
 
 using sync_detail::sync_mutex;
 
+namespace {
+
+// Changes whenever a timer is armed or disarmed (under the lock), so that
+// waits recompute how long they may sleep.
+uint64_t g_timer_generation = 0;
+
+}  // namespace
+
 struct EventAccess {
-    static bool& flag(Event& e) { return e.set_; }
+    // Whether `e` is set; a timer whose due time has come sets itself here.
+    static bool flag(Event& e) {
+        if (!e.set_ && e.due_us_ != NO_DEADLINE && clock().monotonic_us() >= e.due_us_) {
+            e.set_ = true;
+            e.due_us_ = NO_DEADLINE;
+        }
+        return e.set_;
+    }
+    static uint64_t due(const Event& e) { return e.due_us_; }
     static void consume(Event& e) {
         if (e.reset_ == Event::Reset::automatic) e.set_ = false;
     }
@@ -24,7 +44,25 @@ void Event::reset() {
 
 bool Event::is_set() const {
     std::lock_guard lock(sync_mutex());
-    return set_;
+    return EventAccess::flag(const_cast<Event&>(*this));
+}
+
+void WaitableTimer::set_after_100ns(uint64_t due_100ns) {
+    const uint64_t us = due_100ns / 10 + (due_100ns % 10 != 0 ? 1 : 0);
+    std::lock_guard lock(sync_mutex());
+    const uint64_t now = clock().monotonic_us();
+    set_ = false;
+    due_us_ = us >= NO_DEADLINE - now ? NO_DEADLINE - 1 : now + us;
+    ++g_timer_generation;
+    sync_detail::notify_all();
+}
+
+void WaitableTimer::cancel() {
+    std::lock_guard lock(sync_mutex());
+    EventAccess::flag(*this);
+    due_us_ = NO_DEADLINE;
+    ++g_timer_generation;
+    sync_detail::notify_all();
 }
 
 WaitResult Event::wait(uint32_t timeout_ms) {
@@ -48,9 +86,21 @@ WaitAnyResult wait_any(std::span<Event* const> events, uint32_t timeout_ms) {
         }
         return false;
     };
-    if (!sync_detail::wait_for(lock, timeout_ms, any_set)) return {WaitResult::timed_out, 0};
-    EventAccess::consume(*events[found]);
-    return {WaitResult::signalled, found};
+    Clock& c = clock();
+    const uint64_t end = timeout_ms == WAIT_FOREVER ? NO_DEADLINE : c.monotonic_us() + uint64_t{timeout_ms} * 1000;
+    for (;;) {
+        // Sleep no longer than the first armed timer; wake when timers change.
+        uint64_t until = end;
+        for (const Event* e : events) until = std::min(until, EventAccess::due(*e));
+        const uint64_t generation = g_timer_generation;
+        c.wait_until(sync_detail::sync_condition(), lock, until,
+                     [&] { return any_set() || g_timer_generation != generation; });
+        if (any_set()) {
+            EventAccess::consume(*events[found]);
+            return {WaitResult::signalled, found};
+        }
+        if (end != NO_DEADLINE && c.monotonic_us() >= end) return {WaitResult::timed_out, 0};
+    }
 }
 
 }  // namespace plat

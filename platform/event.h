@@ -30,8 +30,25 @@ public:
 
 private:
     friend struct EventAccess;
+    friend class WaitableTimer;
     const Reset reset_;
-    bool set_;  // guarded by the process-wide synchronisation lock
+    // Guarded by the process-wide synchronisation lock.
+    bool set_;
+    uint64_t due_us_ = ~uint64_t{0};  // a timer's due time on the clock; none
+};
+
+// A manual-reset waitable timer: an event that sets itself when the
+// replaceable clock reaches its due time, and takes part in wait_any like
+// any event.
+class WaitableTimer : public Event {
+public:
+    WaitableTimer() : Event(Reset::manual, false) {}
+    // Resets the timer and arms it to become set `due_100ns` 100-ns units
+    // from now (rounded up to whole microseconds); it stays set until armed
+    // again or reset.
+    void set_after_100ns(uint64_t due_100ns);
+    // Disarms the timer; a timer that is set already stays set.
+    void cancel();
 };
 
 // The result of waiting for several events.

@@ -67,4 +67,15 @@ MutexHandle create_named_mutex(std::string_view name, bool initially_owned, bool
 
 MutexHandle open_named_mutex(std::string_view name) { return open_named<Mutex>(name, &Entry::mutex); }
 
+MutexHandle process_mutex(std::string_view name) {
+    MutexHandle m = create_named_mutex(name, false);
+    if (m == nullptr || name.empty()) return m;
+    // One reference held for good keeps the name's mutex alive.
+    static std::mutex& kept_lock = *new std::mutex;
+    static auto& kept = *new std::map<std::string, MutexHandle, std::less<>>;
+    std::lock_guard lock(kept_lock);
+    kept.try_emplace(std::string(name), m);
+    return m;
+}
+
 }  // namespace plat

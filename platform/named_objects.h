@@ -33,4 +33,10 @@ EventHandle open_named_event(std::string_view name);
 MutexHandle create_named_mutex(std::string_view name, bool initially_owned, bool* existed = nullptr);
 MutexHandle open_named_mutex(std::string_view name);
 
+// The mutex `name`, created on first use and kept until the process ends:
+// for locks that several threads use, which must never be closed and
+// created anew while another thread may hold them. Null when the name
+// belongs to an event.
+MutexHandle process_mutex(std::string_view name);
+
 }  // namespace plat

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/env.h"
 
 namespace plat {
@@ -78,7 +79,12 @@ WaitResult poll_fd(int fd, short events, uint32_t timeout_ms) {
         const uint64_t now = serial_time_ms();
         const uint32_t left = now >= deadline ? 0 : static_cast<uint32_t>(std::min<uint64_t>(deadline - now, INT32_MAX));
         const uint32_t real = serial_to_real_ms(left);
-        const int n = ::poll(&p, 1, forever ? -1 : static_cast<int>(std::min<uint32_t>(real, INT32_MAX)));
+        int n = 0;
+        {
+            // Blocked on the device: virtual time may move on meanwhile.
+            ExternalWait blocked;
+            n = ::poll(&p, 1, forever ? -1 : static_cast<int>(std::min<uint32_t>(real, INT32_MAX)));
+        }
         if (n > 0) return (p.revents & (events | POLLHUP)) != 0 ? WaitResult::signalled : WaitResult::failed;
         if (n == 0) return WaitResult::timed_out;
         if (errno != EINTR) return WaitResult::failed;

@@ -18,11 +18,10 @@ std::condition_variable& sync_condition() {
 void notify_all() { sync_condition().notify_all(); }
 
 bool wait_for(std::unique_lock<std::mutex>& lock, uint32_t timeout_ms, const std::function<bool()>& ready) {
-    if (timeout_ms == WAIT_FOREVER) {
-        sync_condition().wait(lock, ready);
-        return true;
-    }
     Clock& c = clock();
+    // Waits without limit go through the clock too: a virtual clock counts
+    // their thread as waiting.
+    if (timeout_ms == WAIT_FOREVER) return c.wait_until(sync_condition(), lock, NO_DEADLINE, ready);
     const uint64_t deadline = c.monotonic_us() + uint64_t{timeout_ms} * 1000;
     return c.wait_until(sync_condition(), lock, deadline, ready);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "errors/err_codes.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "seriallink/sio.h"
 #include "sim/serial/serial_simulator.h"
 #include "support/test_support.h"
@@ -176,20 +178,46 @@ TEST_F(DevTableSerial, RemovedDeviceIsNoLongerPolled) {
     EXPECT_EQ(dev_data_read(DEV_TYPE_ALL, &found, false), DEV_NOTHING_FOUND);
 }
 
-TEST_F(DevTableSerial, WaitingReadRestartsUntilADeviceHasData) {
-    // On the virtual clock every 100 ms restart costs no real time.
-    plat::VirtualClock vc;
-    plat::ScopedClock scoped(vc);
-    dev_info_t found{};
-    auto reader = std::async(std::launch::async, [&] { return dev_data_read(DEV_TYPE_ALL, &found, true); });
-    while (vc.elapsed_us() < 2'000'000) {
-        ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(1)), std::future_status::timeout)
-            << "returned with no data";
+// On the shared virtual clock the restarts of a waiting read and the
+// sweep's pauses cost no real time, and they wait for the test's thread
+// instead of spinning while it is busy.
+class DevTableVirtualTime : public DevTableSerial {
+protected:
+    plat::VirtualClock vc_{plat::VirtualClock::Mode::shared};
+    plat::ScopedClock use_{vc_};
+    plat::ClockParticipant me_;
+    dev_info_t found_{};
+    int32_t result_ = 0;
+    plat::Thread start_reader() {
+        return plat::Thread([this] { result_ = dev_data_read(DEV_TYPE_ALL, &found_, true); });
     }
+};
+
+TEST_F(DevTableVirtualTime, WaitingReadRestartsUntilADeviceHasData) {
+    plat::Thread reader = start_reader();
+    plat::clock().sleep_ms(2000);
+    EXPECT_FALSE(reader.finished()) << "returned with no data";
+    EXPECT_EQ(vc_.elapsed_us(), 2'000'000u);
     sims[1].send_unsolicited("?");
-    ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(reader.get(), DEV_TYPE_SERIAL_2);
-    EXPECT_EQ(found.handle, ports[1]);
+    reader.join();
+    EXPECT_EQ(result_, DEV_TYPE_SERIAL_2);
+    EXPECT_EQ(found_.handle, ports[1]);
+}
+
+TEST_F(DevTableVirtualTime, TheSweepDoesNotSpinWhileTheTestIsBusy) {
+    plat::Thread reader = start_reader();
+    plat::clock().sleep_ms(500);
+    const std::clock_t cpu_start = std::clock();
+    // Real work the clock cannot see: the time stands still, and so must
+    // the sweep and the read's restarts (spinning, they would use the
+    // whole 300 ms of a core).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpu_seconds, 0.06);
+    EXPECT_EQ(vc_.elapsed_us(), 500'000u);
+    sims[0].send_unsolicited("!");
+    reader.join();
+    EXPECT_EQ(result_, DEV_TYPE_SERIAL_1);
 }
 
 TEST(DevTableLifecycle, CloseStopsTheThreadAndAFreshInitStartsExactlyOne) {
