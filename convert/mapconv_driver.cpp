@@ -4,6 +4,7 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
+#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/replace_file.h"
 #include "util/files.h"
@@ -21,6 +22,13 @@ int usage() {
 
 void unable(const char* input, const char* output) {
     gl_msg_print("Unable to convert \"%s\" to \"%s\" because...\n", input, output);
+}
+
+// Two threads unless KELM_MAPCONV_THREADS=1 (for measuring one against two).
+kelm::datafile::ConversionOptions conversion_options() {
+    kelm::datafile::ConversionOptions options;
+    if (const auto threads = plat::get_env("KELM_MAPCONV_THREADS"); threads && *threads == "1") options.threads = 1;
+    return options;
 }
 
 }  // namespace
@@ -64,8 +72,8 @@ int mapconv_run(int argc, const char* const* argv) {
     const bool opened = out.open(output, plat::FileReplacement::Mode::Binary) == 0;
     if (opened) out.remove_on_signal();
     // Without an output the input is still read: its errors come first.
-    const kelm::datafile::ConversionResult result =
-        kelm::datafile::convert_ascii_to_binary(input, out.stream(), !out.writes_in_place());
+    const kelm::datafile::ConversionResult result = kelm::datafile::convert_ascii_to_binary(
+        input, {out.stream(), out.descriptor(), !out.writes_in_place()}, conversion_options());
     if (result.read_error != NO_ERROR) {
         out.discard();
         unable(input, output);

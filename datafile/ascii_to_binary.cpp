@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <thread>
 
 #include "datafile/ascii_header.h"
 #include "datafile/binary.h"
@@ -10,6 +12,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/mapped_file.h"
+#include "platform/positioned_write.h"
 
 namespace kelm::datafile {
 
@@ -20,15 +23,23 @@ constexpr size_t kChunkBytes = 256 * 1024;
 
 using ChunkBuffer = WorkBuffer<kChunkBytes>;
 
-// Where parsed values go: written to `out` while no write has failed, or
-// nowhere when only checking.
+// Where parsed values go: appended to a stream, or written at their offset
+// through a descriptor (one sink per thread), or nowhere when only
+// checking. Nothing more is written once a write failed.
 struct Sink {
-    FILE* out;
-    int32_t& write_error;
+    FILE* out = nullptr;
+    int descriptor = -1;
+    uint64_t offset = 0;
+    int32_t* write_error = nullptr;
 
     void write(const void* data, size_t bytes) {
-        if (out == nullptr || write_error != NO_ERROR) return;
-        if (std::fwrite(data, 1, bytes, out) != bytes) write_error = ERR_CANT_WRITE_FILE;
+        if (*write_error != NO_ERROR) return;
+        if (descriptor >= 0) {
+            if (plat::write_at(descriptor, data, bytes, offset) != 0) *write_error = ERR_CANT_WRITE_FILE;
+        } else if (out != nullptr && std::fwrite(data, 1, bytes, out) != bytes) {
+            *write_error = ERR_CANT_WRITE_FILE;
+        }
+        offset += bytes;
     }
 };
 
@@ -37,6 +48,7 @@ struct Sink {
 // the file still decides the outcome.
 template <typename T>
 int32_t stream_block(TextSource& source, uint64_t count, ChunkBuffer& buffer, Sink& sink) {
+    if (buffer.get() == nullptr) return ERR_NO_MEM;
     constexpr size_t kPerChunk = kChunkBytes / sizeof(T);
     T* chunk = static_cast<T*>(buffer.get());
     for (uint64_t done = 0; done < count;) {
@@ -48,49 +60,128 @@ int32_t stream_block(TextSource& source, uint64_t count, ChunkBuffer& buffer, Si
     return NO_ERROR;
 }
 
-int32_t stream_blocks(TextSource source, uint64_t intens_count, uint64_t phase_count, ChunkBuffer& buffer,
-                      Sink sink) {
+int32_t stream_blocks(TextSource source, uint64_t intens_count, uint64_t phase_count, Sink sink) {
+    ChunkBuffer buffer;
     source.skip_short_line(2);
     if (const int32_t err = stream_block<uint16_t>(source, intens_count, buffer, sink); err != NO_ERROR) return err;
     source.skip_short_line(2);
     return stream_block<int32_t>(source, phase_count, buffer, sink);
 }
 
+struct Blocks {
+    uint64_t intens_count = 0;
+    uint64_t phase_count = 0;
+    size_t header_size = 0;
+};
+
+// The second half of the value blocks for a second thread: a number start
+// near the middle and how many intensity values come before it. None when
+// the first half is not plain text (then one thread reads it all).
+struct Split {
+    const char* first_values;
+    const char* middle;
+    uint64_t values_before;
+};
+
+std::optional<Split> find_split(TextSource source, const Blocks& blocks) {
+    source.skip_short_line(2);
+    const char* first = skip_value_space(source.position());
+    const char* end = source.end();
+    const char* middle = first + (end - first) / 2;
+    while (middle < end && !is_value_space(*middle)) ++middle;
+    middle = skip_value_space(middle);
+    if (middle >= end) return std::nullopt;
+    uint64_t before = 0;
+    // The middle must fall inside the intensity block.
+    if (!count_plain_values(first, middle, before) || before == 0 || before >= blocks.intens_count)
+        return std::nullopt;
+    return Split{first, middle, before};
+}
+
+// Two threads: the first reads the intensity values before the middle, the
+// second the rest of them and the phase values. False when the first did not
+// end exactly at the middle (then nothing is decided and one thread reads
+// again).
+bool convert_in_two(const TextSource& source, const Blocks& blocks, const Split& split, int descriptor,
+                    int32_t& read_error, int32_t& write_error) {
+    int32_t first_read = NO_ERROR;
+    int32_t first_write = NO_ERROR;
+    bool first_ended_at_middle = false;
+    std::thread first([&] {
+        TextSource text(split.first_values, static_cast<size_t>(source.end() - split.first_values));
+        ChunkBuffer buffer;
+        Sink sink{nullptr, descriptor, blocks.header_size, &first_write};
+        first_read = stream_block<uint16_t>(text, split.values_before, buffer, sink);
+        first_ended_at_middle = text.position() == split.middle;
+    });
+    int32_t second_read = NO_ERROR;
+    int32_t second_write = NO_ERROR;
+    {
+        TextSource text(split.middle, static_cast<size_t>(source.end() - split.middle));
+        ChunkBuffer buffer;
+        Sink sink{nullptr, descriptor, blocks.header_size + 2 * split.values_before, &second_write};
+        second_read = stream_block<uint16_t>(text, blocks.intens_count - split.values_before, buffer, sink);
+        if (second_read == NO_ERROR) {
+            text.skip_short_line(2);
+            second_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
+        }
+    }
+    first.join();
+    if (first_read == NO_ERROR && !first_ended_at_middle) return false;
+    read_error = first_read != NO_ERROR ? first_read : second_read;
+    write_error = first_write != NO_ERROR ? first_write : second_write;
+    return true;
+}
+
 // Everything after the open: the header, then the blocks.
-int32_t convert(TextSource& source, FILE* out, bool out_can_be_discarded, int& line_number, int32_t& write_error) {
+int32_t convert(TextSource& source, const ConversionOutput& out, const ConversionOptions& options, int& line_number,
+                int32_t& write_error) {
     datafile_ident ident{};
     datafile_record record{};
     intens_matrix intens{};
     phase_matrix phase{};
     if (const int32_t err = read_ascii_header(source, {ident, record, &intens, &phase}, line_number); err != NO_ERROR)
         return err;
-    uint64_t intens_count = 0;
-    uint64_t phase_count = 0;
-    if (const int32_t err = block_value_count(intens_element_count(intens), intens_count); err != NO_ERROR)
+    Blocks blocks;
+    if (const int32_t err = block_value_count(intens_element_count(intens), blocks.intens_count); err != NO_ERROR)
         return err;
-    if (const int32_t err = block_value_count(phase_element_count(phase), phase_count); err != NO_ERROR) return err;
-    ChunkBuffer buffer;
-    if (buffer.get() == nullptr) return ERR_NO_MEM;
+    if (const int32_t err = block_value_count(phase_element_count(phase), blocks.phase_count); err != NO_ERROR)
+        return err;
 
     // A block takes part when it has values (the reader gives it an array).
-    const bool any_block = intens_count > 0 || phase_count > 0;
+    const bool any_block = blocks.intens_count > 0 || blocks.phase_count > 0;
     if (!any_block) write_error = ERR_INVALID_PARAM;
-    if (any_block && !out_can_be_discarded) {
-        if (const int32_t err = stream_blocks(source, intens_count, phase_count, buffer, Sink{nullptr, write_error});
+    if (any_block && !out.can_be_discarded) {
+        if (const int32_t err = stream_blocks(source, blocks.intens_count, blocks.phase_count, Sink{nullptr, -1, 0, &write_error});
             err != NO_ERROR)
             return err;
     }
-    Sink sink{any_block ? out : nullptr, write_error};
+    Sink sink{any_block ? out.stream : nullptr, -1, 0, &write_error};
     std::array<uint8_t, DATAFILE_LONG_HEADER_SIZE> header;
-    const size_t header_size = build_binary_header(header, &ident, &record, intens_count > 0 ? &intens : nullptr,
-                                                   phase_count > 0 ? &phase : nullptr);
-    sink.write(header.data(), header_size);
-    return stream_blocks(source, intens_count, phase_count, buffer, sink);
+    blocks.header_size = build_binary_header(header, &ident, &record, blocks.intens_count > 0 ? &intens : nullptr,
+                                             blocks.phase_count > 0 ? &phase : nullptr);
+    sink.write(header.data(), blocks.header_size);
+
+    const bool two = any_block && out.stream != nullptr && out.descriptor >= 0 && out.can_be_discarded &&
+                     options.threads >= 2 &&
+                     static_cast<size_t>(source.end() - source.position()) >= options.two_threads_from;
+    if (two && write_error == NO_ERROR && std::fflush(out.stream) != 0) write_error = ERR_CANT_WRITE_FILE;
+    if (two) {
+        if (const auto split = find_split(source, blocks)) {
+            int32_t read_error = NO_ERROR;
+            if (convert_in_two(source, blocks, *split, out.descriptor, read_error, write_error)) return read_error;
+            write_error = NO_ERROR;  // everything is written again
+        }
+        sink.descriptor = out.descriptor;  // the stream's position is no longer the file's
+        sink.offset = blocks.header_size;
+    }
+    return stream_blocks(source, blocks.intens_count, blocks.phase_count, sink);
 }
 
 }  // namespace
 
-ConversionResult convert_ascii_to_binary(const char* input, FILE* out, bool out_can_be_discarded) {
+ConversionResult convert_ascii_to_binary(const char* input, const ConversionOutput& out,
+                                         const ConversionOptions& options) {
     ConversionResult result;
     int line_number = 0;  // no line has been read when the file cannot be opened
     plat::MappedFile file;
@@ -99,7 +190,7 @@ ConversionResult convert_ascii_to_binary(const char* input, FILE* out, bool out_
     } else {
         file.advise_sequential();
         TextSource source(file.data(), file.size());
-        result.read_error = convert(source, out, out_can_be_discarded, line_number, result.write_error);
+        result.read_error = convert(source, out, options, line_number, result.write_error);
     }
     if (result.read_error != NO_ERROR) gl_msg_print("-***- Error in Line %d -***-\n", line_number);
     return result;

@@ -6,10 +6,25 @@
 // the reader's line message when the input is at fault.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 namespace kelm::datafile {
+
+// Where the binary file goes.
+struct ConversionOutput {
+    FILE* stream;               // empty binary stream; null: the input is only read
+    int descriptor = -1;        // its descriptor for positioned writes, or -1
+    bool can_be_discarded = true;  // a temporary file, discarded on a read error
+};
+
+// Above `two_threads_from` bytes of values, two threads parse the halves of
+// the value blocks and write them at their offsets (needs a descriptor).
+struct ConversionOptions {
+    int threads = 2;
+    size_t two_threads_from = size_t{4} << 20;
+};
 
 struct ConversionResult {
     int32_t read_error = 0;   // the reader's code; when set, the output is to be discarded
@@ -17,10 +32,11 @@ struct ConversionResult {
 };
 
 // Converts the ASCII data file at `input` (library path convention) into
-// `out`, an empty binary stream. When `out` can take back what was written
-// (a temporary file the caller discards on a read error), data is written as
-// it is parsed; otherwise (a device or pipe) the whole input is checked
-// first, so that a reader error writes nothing.
-ConversionResult convert_ascii_to_binary(const char* input, FILE* out, bool out_can_be_discarded);
+// `out`. When the output can be discarded, data is written as it is parsed;
+// otherwise (a device or pipe) the whole input is checked first, so that a
+// reader error writes nothing. The output bytes are the same with one
+// thread or two.
+ConversionResult convert_ascii_to_binary(const char* input, const ConversionOutput& out,
+                                         const ConversionOptions& options = {});
 
 }  // namespace kelm::datafile

@@ -181,13 +181,17 @@ struct ParserSet {
     const char* (*u16_be)(const char*, size_t, uint16_t*);
     const char* (*i32_native)(const char*, size_t, int32_t*);
     const char* (*i32_be)(const char*, size_t, int32_t*);
+    bool (*count)(const char*, const char*, uint64_t&);
 };
 
 constexpr ParserSet kParsers[] = {
-    {portable::parse_u16_native, portable::parse_u16_be, portable::parse_i32_native, portable::parse_i32_be},
+    {portable::parse_u16_native, portable::parse_u16_be, portable::parse_i32_native, portable::parse_i32_be,
+     portable::count_plain_values},
 #if KELM_X86_PARSERS
-    {avx2::parse_u16_native, avx2::parse_u16_be, avx2::parse_i32_native, avx2::parse_i32_be},
-    {avx512::parse_u16_native, avx512::parse_u16_be, avx512::parse_i32_native, avx512::parse_i32_be},
+    {avx2::parse_u16_native, avx2::parse_u16_be, avx2::parse_i32_native, avx2::parse_i32_be,
+     avx2::count_plain_values},
+    {avx512::parse_u16_native, avx512::parse_u16_be, avx512::parse_i32_native, avx512::parse_i32_be,
+     avx512::count_plain_values},
 #endif
 };
 
@@ -265,5 +269,9 @@ const char* parse_values(const char* text, size_t count, int32_t* out, ValueOrde
 }
 
 const char* skip_value_space(const char* text) { return skip_space(text); }
+
+bool count_plain_values(const char* text, const char* limit, uint64_t& count) {
+    return active_set().count(text, limit, count);
+}
 
 }  // namespace kelm::datafile

@@ -43,7 +43,18 @@ enum class ValueOrder { Native, BigEndian };
 const char* parse_values(const char* text, size_t count, uint16_t* out, ValueOrder order);
 const char* parse_values(const char* text, size_t count, int32_t* out, ValueOrder order);
 
+// Whitespace between values: blank, tab, LF, VT, FF, CR.
+inline bool is_value_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Skips the whitespace at `text`.
 const char* skip_value_space(const char* text);
+
+// Counts the numbers in [text, limit) when that text is plain: digits,
+// whitespace, and minus signs only at the start of a number; false for
+// anything else (then the count is left to the parse). `text` starts a
+// number or whitespace; `limit` does not cut a number. For plain text the
+// count is the number of values the parser reads there, which lets a second
+// thread start in the middle of a block at a known value.
+bool count_plain_values(const char* text, const char* limit, uint64_t& count);
 
 }  // namespace kelm::datafile
