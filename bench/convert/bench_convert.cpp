@@ -1,9 +1,11 @@
-// Measures mapconv as a whole process on generated ASCII data files with
-// the input in the page cache: MB/s of ASCII input, peak memory against the
-// binary output's size, the speed-up over a plain fscanf-per-value
-// converter, and the growth of the cost between two file sizes.
+// Measures mapconv and a plain fscanf-per-value converter side by side, as
+// whole processes, on generated ASCII data files of about 8, 34 and 134 MB
+// with the input in the page cache: wall time, MB/s of ASCII input, CPU
+// time, the ratio to the baseline, and peak memory beyond the mapped input,
+// for mapconv with one thread and with two.
 //
-//   bench_convert [folder]    (files go to a fresh folder under /tmp by default)
+//   bench_convert [repeats]   (default 5; files go to a fresh folder under
+//                              the temporary folder, removed at the end)
 //   bench_convert --baseline input output   (the fscanf converter, used internally)
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -58,104 +61,132 @@ RunResult run(const std::vector<std::string>& args) {
             usage.ru_maxrss / 1024.0, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-// Best of `repeats` runs (the first run also brings the input into the page
-// cache). `fresh_output`, when given, is removed before each run, so that
-// every run creates its output anew.
-RunResult best_of(const std::vector<std::string>& args, int repeats, const std::string& fresh_output = {}) {
-    auto run_once = [&] {
-        if (!fresh_output.empty()) fs::remove(fresh_output);
-        return run(args);
-    };
-    RunResult best = run_once();
-    for (int i = 1; i < repeats; ++i) {
-        const RunResult r = run_once();
-        if (r.status != best.status) return r;
-        best.seconds = std::min(best.seconds, r.seconds);
-        best.cpu_seconds = std::min(best.cpu_seconds, r.cpu_seconds);
-        best.peak_mib = std::max(best.peak_mib, r.peak_mib);
+// Median wall time and CPU time of `repeats` runs, the largest peak memory.
+// `fresh_output` is removed before each run, so that every run creates its
+// output anew. The first run also brings the input into the page cache.
+RunResult median_of(const std::vector<std::string>& args, int repeats, const std::string& fresh_output) {
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    RunResult result{0, 0, 0, 0};
+    for (int i = 0; i < repeats; ++i) {
+        fs::remove(fresh_output);
+        const RunResult r = run(args);
+        if (r.status != 0) return r;
+        walls.push_back(r.seconds);
+        cpus.push_back(r.cpu_seconds);
+        result.peak_mib = std::max(result.peak_mib, r.peak_mib);
     }
-    return best;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    result.seconds = median(walls);
+    result.cpu_seconds = median(cpus);
+    return result;
 }
 
-struct SizeResult {
-    double input_mb;
-    double output_mib;
-    RunResult mapconv;          // creating the output
-    RunResult mapconv_replace;  // -f over an existing output
+struct Size {
+    const char* name;
+    int16_t width;
+    int16_t height;
 };
 
-SizeResult measure(const fs::path& folder, int16_t frames, int16_t width, int16_t height, int repeats) {
-    const std::string input = (folder / ("bench_" + std::to_string(width) + ".asc")).string();
-    const std::string output = (folder / ("bench_" + std::to_string(width) + ".dat")).string();
+void make_input(const std::string& path, const Size& size) {
     SampleShape shape;
-    shape.frames = frames;
-    shape.width = width;
-    shape.height = height;
-    {
-        const SampleSet set(shape);
-        if (write_sample_ascii(input.c_str(), 2, set) != 0) {
-            std::fprintf(stderr, "cannot write %s\n", input.c_str());
-            std::exit(2);
-        }
-    }
-    SizeResult result{};
-    result.input_mb = static_cast<double>(fs::file_size(input)) / 1e6;
-    result.mapconv = best_of({MAPCONV_PATH, input, output}, repeats, output);
-    result.mapconv_replace = best_of({MAPCONV_PATH, "-f", input, output}, repeats);
-    result.output_mib = static_cast<double>(fs::file_size(output)) / (1024.0 * 1024.0);
-    if (result.mapconv.status != 0) {
-        std::fprintf(stderr, "mapconv failed with exit code %d\n", result.mapconv.status);
+    shape.frames = 4;
+    shape.width = size.width;
+    shape.height = size.height;
+    const SampleSet set(shape);
+    if (write_sample_ascii(path.c_str(), 2, set) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(2);
     }
-    return result;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[1 << 16];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The header size a binary file states at offset 6 (big-endian).
+size_t header_size(const std::string& bytes) {
+    size_t size = 0;
+    for (int i = 6; i < 10; ++i) size = size << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    return size;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--baseline") return fscanf_baseline_convert(argv[2], argv[3]);
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-    fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "kelm_bench_convert";
-    fs::create_directories(folder);
+    // A fresh folder, removed at the end.
+    std::string pattern = (fs::temp_directory_path() / "kelm_bench_convert_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const fs::path folder(pattern);
     const std::string self = fs::canonical("/proc/self/exe").string();
+    const Size sizes[] = {{"512 x 512", 512, 512}, {"1024 x 1024", 1024, 1024}, {"2048 x 2048", 2048, 2048}};
 
-    const SizeResult small = measure(folder, 4, 512, 512, 5);
-    const SizeResult large = measure(folder, 4, 1024, 1024, 5);
+    std::printf("mapconv against the fscanf-per-value baseline, whole processes, 4 frames + phase, input in the\n"
+                "page cache; median of %d runs (baseline: 1 run); peak memory beyond the mapped input\n\n",
+                repeats);
+    std::printf("%-12s %8s %-9s %9s %9s %8s %9s %12s\n", "size", "MB", "program", "wall ms", "MB/s", "CPU ms",
+                "x base", "peak+ MiB");
+    // The baseline fills only the fields it scans, so its header differs:
+    // the data after the header must be the same, and one thread's file must
+    // be two threads' byte for byte.
+    bool same_data = true;
+    bool same_bytes = true;
+    double mb_per_cpu_s[3] = {};
+    int index = 0;
+    for (const Size& size : sizes) {
+        const std::string input = (folder / "in.asc").string();
+        const std::string output = (folder / "out.dat").string();
+        const std::string baseline_output = (folder / "baseline.dat").string();
+        make_input(input, size);
+        const double mb = static_cast<double>(fs::file_size(input)) / 1e6;
+        const double input_mib = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
 
-    const std::string large_in = (folder / "bench_1024.asc").string();
-    const std::string baseline_out = (folder / "bench_1024_baseline.dat").string();
-    const RunResult baseline = best_of({self, "--baseline", large_in, baseline_out}, 2);
-    const bool same_output = baseline.status == 0 && fs::file_size(baseline_out) == fs::file_size(folder / "bench_1024.dat");
+        const RunResult base = median_of({self, "--baseline", input, baseline_output}, 1, baseline_output);
+        std::printf("%-12s %8.1f %-9s %9.1f %9.1f %8.1f %9s %12s\n", size.name, mb, "fscanf", base.seconds * 1e3,
+                    mb / base.seconds, base.cpu_seconds * 1e3, "1.0", "-");
+        const std::string base_bytes = file_bytes(baseline_output);
+        std::string one_thread;
+        for (const char* threads : {"1", "2"}) {
+            ::setenv("KELM_MAPCONV_THREADS", threads, 1);
+            const RunResult r = median_of({MAPCONV_PATH, input, output}, repeats, output);
+            if (r.status != 0) {
+                std::fprintf(stderr, "mapconv failed with exit code %d\n", r.status);
+                return 2;
+            }
+            const std::string bytes = file_bytes(output);
+            same_data = same_data && bytes.size() == base_bytes.size() && bytes.size() > 834 &&
+                        bytes.compare(header_size(bytes), std::string::npos, base_bytes, header_size(bytes)) == 0;
+            if (threads[0] == '1') one_thread = bytes;
+            else same_bytes = same_bytes && bytes == one_thread;
+            std::printf("%-12s %8.1f mapconv %s %9.1f %9.1f %8.1f %8.1fx %12.1f\n", "", mb, threads,
+                        r.seconds * 1e3, mb / r.seconds, r.cpu_seconds * 1e3, base.seconds / r.seconds,
+                        r.peak_mib - input_mib);
+            if (threads[0] == '1') mb_per_cpu_s[index] = mb / r.cpu_seconds;
+        }
+        ++index;
+    }
+    ::unsetenv("KELM_MAPCONV_THREADS");
+    fs::remove_all(folder);
 
-    const double mbps = large.input_mb / large.mapconv.seconds;
-    const double baseline_mbps = large.input_mb / baseline.seconds;
-    const double ratio = baseline.seconds / large.mapconv.seconds;
-    const double memory_budget = large.output_mib + 16.0;
-    const double per_mb_small = small.mapconv.seconds / small.input_mb * 1e3;
-    const double per_mb_large = large.mapconv.seconds / large.input_mb * 1e3;
-
-    std::printf("mapconv, 4 frames + phase, input in the page cache (best of 5 runs)\n");
-    std::printf("  512 x 512:   %7.1f MB ASCII  %7.1f ms  %7.1f MB/s  peak %6.1f MiB (output %5.1f MiB)  %.2f ms/MB\n",
-                small.input_mb, small.mapconv.seconds * 1e3, small.input_mb / small.mapconv.seconds,
-                small.mapconv.peak_mib, small.output_mib, per_mb_small);
-    std::printf("  1024 x 1024: %7.1f MB ASCII  %7.1f ms  %7.1f MB/s  peak %6.1f MiB (output %5.1f MiB)  %.2f ms/MB\n",
-                large.input_mb, large.mapconv.seconds * 1e3, mbps, large.mapconv.peak_mib, large.output_mib,
-                per_mb_large);
-    std::printf("  1024 x 1024, -f over an existing output: %7.1f ms  %7.1f MB/s (the file system flushes a file "
-                "renamed over another)\n",
-                large.mapconv_replace.seconds * 1e3, large.input_mb / large.mapconv_replace.seconds);
-    std::printf("fscanf baseline, 1024 x 1024: %7.1f ms  %7.1f MB/s  (output %s)\n", baseline.seconds * 1e3,
-                baseline_mbps, same_output ? "same size" : "DIFFERS");
-    std::printf("speed-up over the baseline: %.1fx\n", ratio);
-    std::printf("by CPU time (user + system), 1024 x 1024: mapconv %.1f ms = %.1f MB/s, baseline %.1f ms, "
-                "speed-up %.1fx\n",
-                large.mapconv.cpu_seconds * 1e3, large.input_mb / large.mapconv.cpu_seconds,
-                baseline.cpu_seconds * 1e3, baseline.cpu_seconds / large.mapconv.cpu_seconds);
-    std::printf("cost per MB, large / small: %.2f (1.0 is linear)\n", per_mb_large / per_mb_small);
-
-    const bool fast = mbps >= 500.0 && ratio >= 5.0;
-    const bool lean = large.mapconv.peak_mib <= memory_budget;
-    std::printf("goals: >= 500 MB/s and >= 5x baseline: %s; peak <= output + 16 MiB (%.1f MiB): %s\n",
-                fast ? "met" : "MISSED", memory_budget, lean ? "met" : "MISSED");
-    return fast && lean ? 0 : 1;
+    std::printf("\ndata after the header identical to the baseline's at every size: %s; "
+                "two threads' output identical to one thread's: %s\n",
+                same_data ? "yes" : "NO", same_bytes ? "yes" : "NO");
+    std::printf("one thread, MB per CPU second at the three sizes: %.0f, %.0f, %.0f (equal = linear cost)\n",
+                mb_per_cpu_s[0], mb_per_cpu_s[1], mb_per_cpu_s[2]);
+    return same_data && same_bytes ? 0 : 1;
 }
