@@ -37,6 +37,12 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_connected_bridge(void);
 // once, -1: never).
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_set_node(uint8_t nodeId, int32_t present, int32_t found,
                                                   int32_t operationalAfter);
+// Gives node `nodeId` (present, found, operational at once unless set
+// otherwise before) the objects and behaviour of a model: "bridge" (127),
+// "led" (61), "pzt" (62, 52), "brushmotor" (63), "motor" (64, 66, 68, 70)
+// or "dmi" (48). Model parameters are presets "nodeNN.key" (see
+// can_sim_nodes.cpp). Returns 0, or -1 for an unknown model.
+KELM_VENDOR_VISIBLE int32_t kelm_sim_can_add_model(uint8_t nodeId, const char* model);
 // Creates or overwrites an object of a node's dictionary (little-endian
 // bytes, any length).
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_set_object(uint8_t nodeId, uint16_t index, uint8_t subIndex,

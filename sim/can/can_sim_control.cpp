@@ -50,11 +50,23 @@ void reset_state() {
 }
 
 int32_t preset(std::string_view key, std::string_view value) {
-    if (key != "bridges_reported") return -1;
     int32_t v = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-    if (ec != std::errc() || end != value.data() + value.size() || v < -1) return -1;
-    state().bridgesReported = v;
+    if (ec != std::errc() || end != value.data() + value.size()) return -1;
+    if (key == "bridges_reported") {
+        if (v < -1) return -1;
+        state().bridgesReported = v;
+        return 0;
+    }
+    // "nodeNN.key": a parameter of a node model.
+    if (!key.starts_with("node")) return -1;
+    const size_t dot = key.find('.');
+    uint32_t id = 0;
+    const auto [idEnd, idEc] = std::from_chars(key.data() + 4, key.data() + (dot == std::string_view::npos ? key.size() : dot), id);
+    if (dot == std::string_view::npos || idEc != std::errc() || idEnd != key.data() + dot || id >= CAN_NODE_COUNT) return -1;
+    const auto it = state().nodes.find(static_cast<uint8_t>(id));
+    if (it == state().nodes.end()) return -1;
+    it->second.params[std::string(key.substr(dot + 1))] = v;
     return 0;
 }
 
@@ -114,6 +126,13 @@ int32_t kelm_sim_can_set_node(uint8_t nodeId, int32_t present, int32_t found, in
     node.found = found != 0;
     node.operationalAfter = operationalAfter;
     node.statePolls = 0;
+    return 0;
+}
+
+int32_t kelm_sim_can_add_model(uint8_t nodeId, const char* model) {
+    if (model == nullptr || nodeId >= CAN_NODE_COUNT) return -1;
+    auto lock = core().lock();
+    if (!can_sim::install_model(nodeId, model)) return -1;
     return 0;
 }
 

@@ -31,6 +31,11 @@ void Node::set_value(uint16_t index, uint8_t sub, uint32_t value, uint32_t size)
     set(index, sub, std::move(bytes));
 }
 
+int32_t Node::param(std::string_view key, int32_t fallback) const {
+    const auto it = params.find(key);
+    return it == params.end() ? fallback : it->second;
+}
+
 State& state() {
     static State& s = *new State;
     return s;

@@ -54,6 +54,10 @@ struct Node {
     int32_t statePolls = 0;
     std::map<ObjectKey, std::vector<uint8_t>> objects;
     std::map<ObjectKey, ObjectHooks> hooks;
+    // Behaviour settings and counters of a node model ("home_reads", ...).
+    std::map<std::string, int32_t, std::less<>> params;
+
+    int32_t param(std::string_view key, int32_t fallback = 0) const;
 
     std::vector<uint8_t>* object(uint16_t index, uint8_t sub);
     void set(uint16_t index, uint8_t sub, std::vector<uint8_t> value);
@@ -99,6 +103,11 @@ State& state();
 std::optional<int32_t> take_later_fault(std::string_view exportName);
 // The SDO abort code armed for this transfer, consuming it.
 std::optional<uint32_t> take_sdo_abort(std::string_view exportName);
+
+// Gives node `id` the objects and behaviour of a model: "bridge", "led",
+// "pzt", "brushmotor", "motor" (with the encoded-zoom objects on node 64)
+// or "dmi". False for an unknown model.
+bool install_model(uint8_t id, std::string_view model);
 
 // Makes the delivery thread run (starting it on first use).
 void wake_delivery();

@@ -1,0 +1,62 @@
+// A CAN instrument on the bridge simulator: every node model present, the
+// bridge connected, a virtual clock installed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "calibration/system_info.h"
+#include "can/can_dll.h"
+#include "can/can_node_ids.h"
+#include "platform/clock.h"
+#include "tests/can/can_sim_client.h"
+
+class CanNodeFixture : public ::testing::Test {
+protected:
+    static constexpr std::array<uint8_t, 4> kIp{10, 1, 2, 3};
+
+    void SetUp() override {
+        ASSERT_TRUE(sim_.ready()) << sim_.lib().error().text;
+        sim_.reset();
+        bridge_ = sim_.add_bridge(kIp, {0, 0x50, 0xC2, 1, 2, 3}, 1, 12);
+        const struct {
+            uint8_t node;
+            const char* model;
+        } nodes[] = {{CAN_NODE_ID_RAMP, "bridge"},  {CAN_NODE_ID_LED, "led"},     {CAN_NODE_ID_TRIPLEPZT, "pzt"},
+                     {CAN_NODE_ID_LARGEAP, "pzt"},  {CAN_NODE_ID_BRUSHMOTOR, "brushmotor"},
+                     {CAN_NODE_ID_FOCUS_NDW, "motor"}, {CAN_NODE_ID_AUX_MOTOR, "motor"},
+                     {CAN_NODE_ID_DD_RS, "motor"},  {CAN_NODE_ID_DD_ZOOM, "motor"}, {CAN_NODE_ID_DMI, "dmi"}};
+        for (const auto& n : nodes) ASSERT_EQ(sim_.add_model(n.node, n.model), 0) << n.model;
+        connect();
+        si_ = std::make_unique<SystemInfo>();
+        si_->instrBdType = 8;
+        si_->systemType = 23;
+        can_info_init(info_);
+        info_.firmwareMajor = 1;
+        info_.firmwareMinor = 12;
+        si_->canInfo = &info_;
+        CanRunState& can = si_->can;
+        can.hasTriplePzt = can.hasLargeAp = can.hasZoomDiffuser = can.hasRingSpotDiffuser = can.hasFocusNdw = 1;
+        can.hasAuxMotor = can.hasDualBrushMotor = 1;
+    }
+
+    void connect() {
+        const CanDll* dll = can_dll();
+        ASSERT_NE(dll, nullptr);
+        ASSERT_EQ(dll->Connect(can_ip_to_word(kIp.data())), CAN_STATUS_OK);
+    }
+
+    // The SDO calls logged since the last clear_log().
+    std::string log_since() const { return sim_.log().substr(logMark_); }
+    void clear_log() { logMark_ = sim_.log().size(); }
+
+    CanSim sim_;
+    int32_t bridge_ = -1;
+    std::unique_ptr<SystemInfo> si_;
+    CanInfo info_{};
+    plat::VirtualClock clock_;
+    plat::ScopedClock scopedClock_{clock_};
+    size_t logMark_ = 0;
+};
