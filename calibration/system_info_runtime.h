@@ -87,6 +87,8 @@ struct CanRunState {
     uint8_t hasAuxMotor;
     uint8_t hasDualBrushMotor;
     int32_t rampMux;
+    uint8_t largeApInUse;   // the large-aperture node came up at start-up
+    uint8_t ringSpotInUse;  // the ring/spot node came up at start-up
 };
 
 // Motion control: what the controller reported at set-up.

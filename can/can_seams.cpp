@@ -20,3 +20,16 @@ int32_t can_verify_pi_ramp(SystemInfo* si, int32_t index) {
     const can_pi_ramp_verifier verify = g_verifier.load();
     return verify != nullptr ? verify(si, index) : NO_ERROR;
 }
+
+namespace {
+
+std::atomic<can_llc_mode_fn> g_llc_mode{nullptr};
+
+}  // namespace
+
+void can_set_llc_mode_hook(can_llc_mode_fn hook) { g_llc_mode.store(hook); }
+
+int32_t can_llc_mode(SystemInfo* si, int32_t mode) {
+    const can_llc_mode_fn f = g_llc_mode.load();
+    return f != nullptr ? f(si, mode) : NO_ERROR;
+}

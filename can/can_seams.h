@@ -18,3 +18,9 @@ void can_agc_set_running(bool running);
 using can_pi_ramp_verifier = int32_t (*)(SystemInfo* si, int32_t index);
 void can_set_pi_ramp_verifier(can_pi_ramp_verifier verifier);
 int32_t can_verify_pi_ramp(SystemInfo* si, int32_t index);
+
+// Switches the light-level control mode (the light-level control's
+// ac_llc_mode); succeeds without effect until that feature installs itself.
+using can_llc_mode_fn = int32_t (*)(SystemInfo* si, int32_t mode);
+void can_set_llc_mode_hook(can_llc_mode_fn hook);
+int32_t can_llc_mode(SystemInfo* si, int32_t mode);

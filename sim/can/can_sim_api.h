@@ -39,10 +39,16 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_set_node(uint8_t nodeId, int32_t presen
                                                   int32_t operationalAfter);
 // Gives node `nodeId` (present, found, operational at once unless set
 // otherwise before) the objects and behaviour of a model: "bridge" (127),
-// "led" (61), "pzt" (62, 52), "brushmotor" (63), "motor" (64, 66, 68, 70)
-// or "dmi" (48). Model parameters are presets "nodeNN.key" (see
+// "led" (61), "pzt" (62, 52), "brushmotor" (63), "motor" (64, 66, 68, 70),
+// "wand" (72, 73) or "dmi" (48). Model parameters are presets "nodeNN.key" (see
 // can_sim_nodes.cpp). Returns 0, or -1 for an unknown model.
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_add_model(uint8_t nodeId, const char* model);
+// Adds every node an instrument of `systemType` has, each with its model
+// (the bridge node always; LED and brush motor, plus the triple PZT for 29
+// and 35; the PZT nodes, wands, diffuser disks, ring/spot and focus & ND
+// wheel for the Vega types, with the auxiliary motor for 26). Returns 0,
+// or -1 for a type that is not a CAN family.
+KELM_VENDOR_VISIBLE int32_t kelm_sim_can_add_family(int32_t systemType);
 // Creates or overwrites an object of a node's dictionary (little-endian
 // bytes, any length).
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_set_object(uint8_t nodeId, uint16_t index, uint8_t subIndex,

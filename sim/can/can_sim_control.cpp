@@ -136,6 +136,11 @@ int32_t kelm_sim_can_add_model(uint8_t nodeId, const char* model) {
     return 0;
 }
 
+int32_t kelm_sim_can_add_family(int32_t systemType) {
+    auto lock = core().lock();
+    return can_sim::install_family(systemType) ? 0 : -1;
+}
+
 int32_t kelm_sim_can_set_object(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uint8_t* data,
                                 uint32_t size) {
     if (data == nullptr && size > 0) return -1;

@@ -108,6 +108,8 @@ std::optional<uint32_t> take_sdo_abort(std::string_view exportName);
 // "pzt", "brushmotor", "motor" (with the encoded-zoom objects on node 64)
 // or "dmi". False for an unknown model.
 bool install_model(uint8_t id, std::string_view model);
+// Installs the nodes an instrument of `systemType` has, each with its model.
+bool install_family(int32_t systemType);
 
 // Makes the delivery thread run (starting it on first use).
 void wake_delivery();

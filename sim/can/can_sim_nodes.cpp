@@ -223,7 +223,32 @@ void dmi(Node& n) {
     });
 }
 
+void wand(Node& n) { identity(n, 0x26720048 + n.id, 0x00010000); }
+
 }  // namespace
+
+bool install_family(int32_t systemType) {
+    std::vector<std::pair<uint8_t, std::string_view>> nodes{{127, "bridge"}};
+    switch (systemType) {
+        case 11: case 13: case 22: case 28: case 31: case 34:
+            nodes.insert(nodes.end(), {{61, "led"}, {63, "brushmotor"}});
+            break;
+        case 29: case 35:
+            nodes.insert(nodes.end(), {{61, "led"}, {62, "pzt"}, {63, "brushmotor"}});
+            break;
+        case 23: case 25: case 30: case 32: case 33:
+            nodes.insert(nodes.end(), {{62, "pzt"}, {52, "pzt"}, {72, "wand"}, {73, "wand"}, {70, "motor"},
+                                       {68, "motor"}, {64, "motor"}});
+            break;
+        case 26:
+            nodes.insert(nodes.end(), {{62, "pzt"}, {72, "wand"}, {70, "motor"}, {64, "motor"}, {66, "motor"}});
+            break;
+        default:
+            return false;
+    }
+    for (const auto& [id, model] : nodes) install_model(id, model);
+    return true;
+}
 
 bool install_model(uint8_t id, std::string_view model) {
     void (*build)(Node&) = nullptr;
@@ -233,6 +258,7 @@ bool install_model(uint8_t id, std::string_view model) {
     if (model == "brushmotor") build = brush_motor;
     if (model == "motor") build = motor;
     if (model == "dmi") build = dmi;
+    if (model == "wand") build = wand;
     if (build == nullptr) return false;
     Node& n = state().nodes[id];
     n.id = id;

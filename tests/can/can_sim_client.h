@@ -35,13 +35,14 @@ public:
         registered_ = l.function<decltype(kelm_sim_can_registered_pdos)>("kelm_sim_can_registered_pdos");
         handlers_ = l.function<decltype(kelm_sim_can_handlers)>("kelm_sim_can_handlers");
         add_model_ = l.function<decltype(kelm_sim_can_add_model)>("kelm_sim_can_add_model");
+        add_family_ = l.function<decltype(kelm_sim_can_add_family)>("kelm_sim_can_add_family");
     }
 
     // Every control call was found.
     bool ready() const {
         return lib_.is_open() && add_bridge_ && set_bridge_config_ && set_bridge_error_ && bridge_config_ &&
                connected_ && set_node_ && set_object_ && get_object_ && inject_pdos_ && inject_emcy_ &&
-               wait_idle_ && fail_later_ && sdo_abort_ && registered_ && handlers_ && add_model_;
+               wait_idle_ && fail_later_ && sdo_abort_ && registered_ && handlers_ && add_model_ && add_family_;
     }
     const kelm_sim::SimulatorLibrary& lib() const { return lib_; }
 
@@ -120,6 +121,7 @@ public:
     }
     int32_t handlers() const { return handlers_(); }
     int32_t add_model(uint8_t node, const char* model) const { return add_model_(node, model); }
+    int32_t add_family(int32_t systemType) const { return add_family_(systemType); }
 
 private:
     kelm_sim::SimulatorLibrary lib_;
@@ -139,4 +141,5 @@ private:
     decltype(&kelm_sim_can_registered_pdos) registered_ = nullptr;
     decltype(&kelm_sim_can_handlers) handlers_ = nullptr;
     decltype(&kelm_sim_can_add_model) add_model_ = nullptr;
+    decltype(&kelm_sim_can_add_family) add_family_ = nullptr;
 };
