@@ -11,7 +11,7 @@ std::atomic<bool> g_enabled{false};
 }  // namespace
 
 plat::Event& can_activity_event() {
-    static plat::Event& e = *new plat::Event(plat::Event::Reset::automatic, false);
+    static plat::Event& e = *new plat::Event(plat::Event::Reset::manual, false);
     return e;
 }
 

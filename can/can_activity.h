@@ -8,7 +8,8 @@ namespace plat {
 class Event;
 }
 
-// The event (automatic reset), created on first use, never destroyed.
+// The event (manual reset: the sleep-mode thread resets it), created on
+// first use, never destroyed.
 plat::Event& can_activity_event();
 // Whether transfers signal it: switched on by the sleep-mode timer.
 void can_activity_enable(bool on);

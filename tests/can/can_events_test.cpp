@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/system_info.h"
+#include "can/can_bridges.h"
 #include "can/can_dll.h"
 #include "can/can_events.h"
 #include "can/can_ndw_status.h"
@@ -353,6 +354,18 @@ TEST_F(CanEvents, DeviceTableWakesOnTypeCan) {
 
     EXPECT_EQ(dev_remove_device(CAN_EVENT_DEVICE_HANDLE), NO_ERROR);
     dev_close_cntrl();
+}
+
+TEST_F(CanEvents, BridgeListIsCutAtWhatWasOffered) {
+    CanBridgeList list{};
+    EXPECT_EQ(can_enumerate_bridges(list), 1);
+    EXPECT_EQ(std::memcmp(list[0].mac, kBridgeMac.data(), 6), 0);
+    EXPECT_EQ(std::memcmp(list[0].ip, kBridgeIp.data(), 4), 0);
+    // A library that claims more than it was offered.
+    ASSERT_TRUE(sim_.preset("bridges_reported", "200"));
+    EXPECT_EQ(can_enumerate_bridges(list), CAN_MAX_BRIDGES);
+    sim_.fail("CAN_EnumerateBridges", -1);
+    EXPECT_EQ(can_enumerate_bridges(list), -1);
 }
 
 TEST_F(CanEvents, ProducersOnOtherThreadsMeetThePoll) {

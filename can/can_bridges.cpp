@@ -1,0 +1,13 @@
+#include "can/can_bridges.h"
+
+#include <algorithm>
+
+#include "can/can_dll.h"
+#include "errors/err_codes.h"
+
+int32_t can_enumerate_bridges(CanBridgeList& list, int32_t* err) {
+    const CanDll* dll = can_dll(err);
+    if (dll == nullptr) return -1;
+    const int32_t n = dll->EnumerateBridges(list.data(), static_cast<int32_t>(list.size()));
+    return std::min(n, static_cast<int32_t>(list.size()));
+}
