@@ -159,8 +159,9 @@ int main(int argc, char** argv) {
         const RunResult base = median_of({self, "--baseline", input, baseline_output}, 1, baseline_output);
         std::printf("%-12s %8.1f %-9s %9.1f %9.1f %8.1f %9s %12s\n", size.name, mb, "fscanf", base.seconds * 1e3,
                     mb / base.seconds, base.cpu_seconds * 1e3, "1.0", "-");
-        const std::string base_bytes = file_bytes(baseline_output);
-        std::string one_thread;
+        // Outputs are compared after the runs: the benchmark holds no large
+        // data while a run is measured.
+        const std::string one_thread_output = (folder / "one_thread.dat").string();
         for (const char* threads : {"1", "2"}) {
             ::setenv("KELM_MAPCONV_THREADS", threads, 1);
             const RunResult r = median_of({MAPCONV_PATH, input, output}, repeats, output);
@@ -168,16 +169,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "mapconv failed with exit code %d\n", r.status);
                 return 2;
             }
-            const std::string bytes = file_bytes(output);
-            same_data = same_data && bytes.size() == base_bytes.size() && bytes.size() > 834 &&
-                        bytes.compare(header_size(bytes), std::string::npos, base_bytes, header_size(bytes)) == 0;
-            if (threads[0] == '1') one_thread = bytes;
-            else same_bytes = same_bytes && bytes == one_thread;
+            if (threads[0] == '1') fs::rename(output, one_thread_output);
             std::printf("%-12s %8.1f mapconv %s %9.1f %9.1f %8.1f %8.1fx %12.1f\n", "", mb, threads,
                         r.seconds * 1e3, mb / r.seconds, r.cpu_seconds * 1e3, base.seconds / r.seconds,
                         r.peak_mib - input_mib);
             if (threads[0] == '1') mb_per_cpu_s[index] = mb / r.cpu_seconds;
         }
+        const std::string one = file_bytes(one_thread_output);
+        const std::string base_bytes = file_bytes(baseline_output);
+        same_data = same_data && one.size() == base_bytes.size() && one.size() > 834 &&
+                    one.compare(header_size(one), std::string::npos, base_bytes, header_size(one)) == 0;
+        same_bytes = same_bytes && file_bytes(output) == one;
         ++index;
     }
     ::unsetenv("KELM_MAPCONV_THREADS");
