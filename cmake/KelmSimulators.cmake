@@ -4,7 +4,8 @@
 find_package(Threads REQUIRED)
 set(KELM_SIM_LIBRARY_DIR ${PROJECT_BINARY_DIR}/sim)
 
-# kelm_add_simulator_library(<vendor library name> <sources...>): builds the
+# kelm_add_simulator_library(<vendor library name> <sources...>
+#                            [VARIANT <name> DEFINES <definitions...>]): builds the
 # simulator of a vendor library ("KelmCANopen.dll") as the shared library
 # libKelmCANopen.so in KELM_SIM_LIBRARY_DIR. Only the exports declared with
 # KELM_VENDOR_API/KELM_VENDOR_VISIBLE are visible, the control interface
@@ -12,17 +13,33 @@ set(KELM_SIM_LIBRARY_DIR ${PROJECT_BINARY_DIR}/sim)
 # is linked: a simulator with its own copy of them would have its own clock,
 # printer and named objects, out of the tests' reach. The target is named
 # sim_<name> (sim_KelmCANopen); tests that load it add a dependency on it.
+# A VARIANT (a library built from the same sources with DEFINES, say with an
+# export left out) goes to KELM_SIM_LIBRARY_DIR/<variant>/ under the same
+# file name, as target sim_<name>_<variant>; a test points KELM_LIB_PATH at
+# that folder.
 function(kelm_add_simulator_library vendor_name)
+  cmake_parse_arguments(ARG "" "VARIANT" "DEFINES" ${ARGN})
   string(REGEX REPLACE "\\.[dD][lL][lL]$" "" base "${vendor_name}")
   set(target sim_${base})
-  add_library(${target} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/sim/shlib/sim_core.cpp)
+  set(out_dir ${KELM_SIM_LIBRARY_DIR})
+  if(ARG_VARIANT)
+    set(target sim_${base}_${ARG_VARIANT})
+    set(out_dir ${KELM_SIM_LIBRARY_DIR}/${ARG_VARIANT})
+  endif()
+  add_library(${target} SHARED ${ARG_UNPARSED_ARGUMENTS} ${PROJECT_SOURCE_DIR}/sim/shlib/sim_core.cpp)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${base}
     PREFIX lib
     SUFFIX .so
-    LIBRARY_OUTPUT_DIRECTORY ${KELM_SIM_LIBRARY_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${out_dir}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
+  if(ARG_VARIANT)
+    # Without a shared-object name, so the loader tells variants apart from
+    # the full simulator in one process instead of matching them by name.
+    set_target_properties(${target} PROPERTIES NO_SONAME ON)
+  endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE Threads::Threads)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)

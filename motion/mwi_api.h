@@ -1,0 +1,104 @@
+// The contract of "MotionWrapperInterface.dll", the motion wrapper library
+// that hides a motion controller behind exports ending in _MWI. The
+// library's binding (mwi_bind.*) and its simulator (sim/motion/) both use
+// this header. Statuses are 32-bit (0 success); positions, pitches,
+// velocities and accelerations are doubles; the connection handle is
+// pointer-sized. Per-axis exports take the axis index 0..7.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/vendor_api.h"
+
+typedef intptr_t MWI_Handle;
+
+// The event record of GetEvent_MWI: the event code first (1 position
+// report, 2 function key, 3 reset, 5 emergency stop), then the key.
+typedef struct MWI_Event {
+    int32_t code;
+    int32_t key;
+    int32_t reserved[6];
+} MWI_Event;
+
+// The CAN pass-through handlers the library registers: the library calls
+// them on its own threads with each PDO and emergency it sees on the bus.
+typedef void (*MWI_PdoHandler)(uint32_t cobId, uint32_t word, const uint8_t* data);
+typedef void (*MWI_EmcyHandler)(int32_t word1, int32_t word2, uint32_t errorCode, uint8_t errorRegister,
+                                const uint8_t* manufacturer, uint8_t last);
+
+KELM_VENDOR_BEGIN
+
+// --- connection ---
+KELM_VENDOR_VISIBLE void InitMotionWrapperInterface_MWI(void);
+KELM_VENDOR_VISIBLE void CloseMotionWrapperInterface_MWI(void);
+// mac: the CAN bridge's 6-byte address, or null without a CAN bridge.
+KELM_VENDOR_VISIBLE int32_t OpenComm_MWI(const char* configFile, const uint8_t* mac, MWI_Handle* handle, uint8_t flag,
+                                         int32_t one);
+KELM_VENDOR_VISIBLE int32_t CloseComm_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE const char* GetErrorString_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE const char* GetConfigurationFile_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE uint8_t RegisterCanEvents_MWI(MWI_Handle handle, MWI_PdoHandler pdo, MWI_EmcyHandler emcy);
+KELM_VENDOR_VISIBLE void UnregisterCanEvents_MWI(MWI_Handle handle);
+
+// --- events and status ---
+KELM_VENDOR_VISIBLE int32_t HasEvent_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE int32_t GetEvent_MWI(MWI_Handle handle, MWI_Event* event);
+KELM_VENDOR_VISIBLE int32_t CheckForEStopEvent_MWI(MWI_Handle handle, uint8_t* estop);
+KELM_VENDOR_VISIBLE int32_t GetStatus_MWI(MWI_Handle handle, int32_t* status);
+KELM_VENDOR_VISIBLE int32_t GetError_MWI(MWI_Handle handle, int32_t* error);
+KELM_VENDOR_VISIBLE int32_t GetAxisStatus_MWI(MWI_Handle handle, int32_t axis, int32_t* status);
+KELM_VENDOR_VISIBLE int32_t GetAxisError_MWI(MWI_Handle handle, int32_t axis, int32_t* error);
+
+// --- axis configuration ---
+KELM_VENDOR_VISIBLE int32_t GetLabel_MWI(MWI_Handle handle, int32_t axis, char* label);
+KELM_VENDOR_VISIBLE int32_t GetNodeId_MWI(MWI_Handle handle, int32_t axis, int16_t* nodeId);
+KELM_VENDOR_VISIBLE int32_t GetPitch_MWI(MWI_Handle handle, int32_t axis, double* pitch);
+KELM_VENDOR_VISIBLE int32_t GetHomeType_MWI(MWI_Handle handle, int32_t axis, int16_t* homeType);
+KELM_VENDOR_VISIBLE int32_t GetTravelZero_MWI(MWI_Handle handle, int32_t axis, double* value);
+KELM_VENDOR_VISIBLE int32_t GetTravelMin_MWI(MWI_Handle handle, int32_t axis, double* value);
+KELM_VENDOR_VISIBLE int32_t GetTravelMax_MWI(MWI_Handle handle, int32_t axis, double* value);
+KELM_VENDOR_VISIBLE int32_t GetAcceleration_MWI(MWI_Handle handle, int32_t axis, double* value);
+KELM_VENDOR_VISIBLE int32_t GetVelocity_MWI(MWI_Handle handle, int32_t axis, double* value);
+KELM_VENDOR_VISIBLE int32_t SetAcceleration_MWI(MWI_Handle handle, int32_t axis, double value);
+KELM_VENDOR_VISIBLE int32_t SetVelocity_MWI(MWI_Handle handle, int32_t axis, double value);
+KELM_VENDOR_VISIBLE int32_t SetMoveMode_MWI(MWI_Handle handle, int32_t axis, int32_t mode);
+
+// --- motion ---
+KELM_VENDOR_VISIBLE int32_t Move_MWI(MWI_Handle handle, int32_t axis, double counts);
+KELM_VENDOR_VISIBLE int32_t Stop_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE int32_t StopAxis_MWI(MWI_Handle handle, int32_t axis);
+KELM_VENDOR_VISIBLE int32_t FindHome_MWI(MWI_Handle handle, int32_t axis);
+KELM_VENDOR_VISIBLE int32_t GetHomeState_MWI(MWI_Handle handle, int32_t axis, uint8_t* homed);
+KELM_VENDOR_VISIBLE int32_t GetPosition_MWI(MWI_Handle handle, int32_t axis, double* counts);
+KELM_VENDOR_VISIBLE int32_t GetActualPosition_MWI(MWI_Handle handle, int32_t axis, double* counts);
+KELM_VENDOR_VISIBLE int32_t GetCommandedPosition_MWI(MWI_Handle handle, int32_t axis, double* counts);
+
+// --- joysticks and position reports ---
+KELM_VENDOR_VISIBLE int32_t EnableJoystick_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE int32_t DisableJoystick_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE int32_t EnableAxisJoystick_MWI(MWI_Handle handle, int32_t axis);
+KELM_VENDOR_VISIBLE int32_t DisableAxisJoystick_MWI(MWI_Handle handle, int32_t axis);
+KELM_VENDOR_VISIBLE int32_t GetIsJoystickEnabled_MWI(MWI_Handle handle, int32_t axis, uint8_t* on);
+KELM_VENDOR_VISIBLE int32_t EnablePositionReports_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE int32_t DisablePositionReports_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE int32_t SetPositionReport_MWI(MWI_Handle handle, int32_t axis, uint8_t on);
+
+// --- external closed loop and the DMI position instrument ---
+KELM_VENDOR_VISIBLE int32_t DmiReset_MWI(MWI_Handle handle);
+KELM_VENDOR_VISIBLE int32_t GetDmiCaptureBufferSize_MWI(MWI_Handle handle, int32_t* size);
+KELM_VENDOR_VISIBLE int32_t GetDmiCaptureBuffer_MWI(MWI_Handle handle, double* values, int32_t count);
+KELM_VENDOR_VISIBLE int32_t GetDmiPosition_MWI(MWI_Handle handle, double* position);
+KELM_VENDOR_VISIBLE int32_t GetDmiPreset_MWI(MWI_Handle handle, double* preset);
+KELM_VENDOR_VISIBLE int32_t GetDmiStatus_MWI(MWI_Handle handle, int32_t* status);
+KELM_VENDOR_VISIBLE int32_t GetExternalClosedLoopAmplifierFault_MWI(MWI_Handle handle, int32_t axis, uint8_t* fault);
+KELM_VENDOR_VISIBLE int32_t GetExternalClosedLoopEnabled_MWI(MWI_Handle handle, int32_t axis, uint8_t* on);
+KELM_VENDOR_VISIBLE int32_t GetIsDmiBufferReady_MWI(MWI_Handle handle, uint8_t* ready);
+KELM_VENDOR_VISIBLE int32_t GetSupportsExternalClosedLoop_MWI(MWI_Handle handle, int32_t axis, uint8_t* supported);
+KELM_VENDOR_VISIBLE int32_t SetDmiCaptureTrigger_MWI(MWI_Handle handle, int32_t trigger);
+KELM_VENDOR_VISIBLE int32_t SetDmiPreset_MWI(MWI_Handle handle, double preset);
+KELM_VENDOR_VISIBLE int32_t SetExternalClosedLoopEnabled_MWI(MWI_Handle handle, int32_t axis, uint8_t on);
+
+// --- pendant ---
+KELM_VENDOR_VISIBLE int32_t SetAlignViewIndicator_MWI(MWI_Handle handle, uint8_t value);
+
+KELM_VENDOR_END

@@ -1,0 +1,577 @@
+// Simulator of "MotionWrapperInterface.dll": six axes X, Y, Z, R, P, T
+// behind one connection. Everything changes per call, never by the clock:
+// a move or a homing advances one step per status read of its axis.
+//
+// Presets (kelm_sim_preset):
+//   "open_status" n      the status OpenComm_MWI returns (0 by default)
+//   "open_block" 1       OpenComm_MWI waits until "open_release" 1 arrives
+//   "error_string" text  what GetErrorString_MWI returns ("" by default)
+//   "config_file" text   what GetConfigurationFile_MWI returns
+//   "node_id" "a,n"      the node ID of axis a (-1: no node)
+//   "position" "a,c"     the position of axis a in counts
+//   "move_steps" n       status reads a move or homing takes (3)
+//   "event" "code[,key]" queues an event for GetEvent_MWI
+// kelm_sim_mwi_pass_through (mwi_sim_control.h) calls the registered CAN
+// pass-through handlers, outside the simulator's lock.
+// Faults (kelm_sim_inject_fault): the code is the status the export returns.
+
+#include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "motion/mwi_api.h"
+#include "sim/motion/mwi_sim_control.h"
+#include "sim/shlib/sim_core.h"
+
+namespace {
+
+constexpr int32_t kAxes = 8;
+constexpr int32_t kLiveAxes = 6;
+constexpr MWI_Handle kHandle = 0x4D5749;  // "MWI"
+constexpr int32_t kStatusBadHandle = 256;
+constexpr int32_t kStatusBadAxis = 267;
+constexpr int32_t kStatusIdle = 2;
+constexpr int32_t kStatusMoving = 1;
+
+struct Axis {
+    char label = 0;
+    int16_t nodeId = -1;
+    double position = 0;
+    double target = 0;
+    int32_t stepsLeft = 0;  // of a move or homing
+    bool homing = false;
+    bool homed = false;
+    bool joystick = false;
+    bool report = false;
+    int32_t mode = 0;
+    double accel = 100000;
+    double velocity = 20000;
+    bool closedLoop = false;
+};
+
+struct State {
+    bool open = false;
+    bool initialised = false;
+    int32_t openStatus = 0;
+    bool openBlock = false;
+    std::string errorString;
+    std::string configFile = "sim_motion.xml";
+    int32_t moveSteps = 3;
+    Axis axes[kAxes];
+    std::deque<MWI_Event> events;
+    MWI_PdoHandler pdo = nullptr;
+    MWI_EmcyHandler emcy = nullptr;
+    double dmiPreset = 0;
+    bool reports = false;
+
+    State() {
+        const char labels[] = "XYZRPT";
+        for (int32_t i = 0; i < kLiveAxes; ++i) {
+            axes[i].label = labels[i];
+            axes[i].nodeId = static_cast<int16_t>(10 + i);
+        }
+    }
+};
+
+State g_state;
+
+// OpenComm_MWI's wait for "open_release", outside the simulator's lock.
+std::mutex g_open_mutex;
+std::condition_variable g_open_cv;
+bool g_open_released = false;
+
+bool parse_int(std::string_view text, int64_t* out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// "a,b" into two integers.
+bool parse_pair(std::string_view text, int64_t* a, int64_t* b) {
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    return parse_int(text.substr(0, comma), a) && parse_int(text.substr(comma + 1), b);
+}
+
+// Logs the call and returns an injected fault, if any.
+#define MWI_ENTER(name, ...)                                 \
+    auto lock = kelm_sim::core().lock();                     \
+    kelm_sim::core().log(name __VA_ARGS__);                  \
+    if (auto fault = kelm_sim::core().take_fault(#name)) return *fault
+
+bool bad_handle(MWI_Handle h) { return !g_state.open || h != kHandle; }
+Axis* axis_of(MWI_Handle h, int32_t axis) {
+    if (bad_handle(h) || axis < 0 || axis >= kAxes) return nullptr;
+    return &g_state.axes[axis];
+}
+
+// One status read of an axis: its move or homing advances one step.
+int32_t advance(Axis& a) {
+    if (a.stepsLeft == 0) return kStatusIdle;
+    if (--a.stepsLeft == 0) {
+        a.position = a.target;
+        if (a.homing) {
+            a.homing = false;
+            a.homed = true;
+        }
+        return kStatusIdle;
+    }
+    a.position += (a.target - a.position) / (a.stepsLeft + 1);
+    return kStatusMoving;
+}
+
+}  // namespace
+
+namespace kelm_sim {
+
+SimCore& core() {
+    static SimCore c{
+        "OpenComm_MWI", "CloseComm_MWI", "Move_MWI", "Stop_MWI", "StopAxis_MWI", "FindHome_MWI", "GetAxisStatus_MWI",
+        "GetStatus_MWI", "GetError_MWI", "GetAxisError_MWI", "GetEvent_MWI", "GetHomeState_MWI", "GetPosition_MWI",
+        "GetLabel_MWI", "GetNodeId_MWI", "EnableJoystick_MWI", "DisableJoystick_MWI", "EnableAxisJoystick_MWI",
+        "DisableAxisJoystick_MWI", "GetIsJoystickEnabled_MWI", "SetAcceleration_MWI", "SetVelocity_MWI",
+        "SetMoveMode_MWI", "EnablePositionReports_MWI", "DisablePositionReports_MWI", "SetPositionReport_MWI",
+        "SetExternalClosedLoopEnabled_MWI", "SetAlignViewIndicator_MWI", "GetPitch_MWI"};
+    return c;
+}
+
+void reset_state() {
+    g_state = State{};
+    std::lock_guard open_lock(g_open_mutex);
+    g_open_released = false;
+}
+
+int32_t preset(std::string_view key, std::string_view value) {
+    int64_t a = 0;
+    int64_t b = 0;
+    if (key == "open_status" && parse_int(value, &a)) {
+        g_state.openStatus = static_cast<int32_t>(a);
+    } else if (key == "open_block" && parse_int(value, &a)) {
+        g_state.openBlock = a != 0;
+    } else if (key == "open_release") {
+        std::lock_guard open_lock(g_open_mutex);
+        g_open_released = true;
+        g_open_cv.notify_all();
+    } else if (key == "error_string") {
+        g_state.errorString = value;
+    } else if (key == "config_file") {
+        g_state.configFile = value;
+    } else if (key == "move_steps" && parse_int(value, &a) && a > 0) {
+        g_state.moveSteps = static_cast<int32_t>(a);
+    } else if (key == "node_id" && parse_pair(value, &a, &b) && a >= 0 && a < kAxes) {
+        g_state.axes[a].nodeId = static_cast<int16_t>(b);
+    } else if (key == "position" && parse_pair(value, &a, &b) && a >= 0 && a < kAxes) {
+        g_state.axes[a].position = g_state.axes[a].target = static_cast<double>(b);
+    } else if (key == "event") {
+        MWI_Event e{};
+        if (parse_pair(value, &a, &b)) {
+            e.code = static_cast<int32_t>(a);
+            e.key = static_cast<int32_t>(b);
+        } else if (parse_int(value, &a)) {
+            e.code = static_cast<int32_t>(a);
+        } else {
+            return -1;
+        }
+        g_state.events.push_back(e);
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace kelm_sim
+
+int32_t kelm_sim_mwi_pass_through(int32_t kind, uint32_t code) {
+    MWI_PdoHandler pdo = nullptr;
+    MWI_EmcyHandler emcy = nullptr;
+    {
+        auto lock = kelm_sim::core().lock();
+        kelm_sim::core().log("pass-through(%d, 0x%X)", kind, code);
+        pdo = g_state.pdo;
+        emcy = g_state.emcy;
+    }
+    // The handlers take the library's locks: never call them under ours.
+    if (kind == 1 && pdo != nullptr) {
+        const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        pdo(code, 0, data);
+        return 0;
+    }
+    if (kind == 2 && emcy != nullptr) {
+        const uint8_t manufacturer[5] = {};
+        emcy(0, 0, code, 1, manufacturer, 1);
+        return 0;
+    }
+    return -1;
+}
+
+// --- connection ---
+
+void InitMotionWrapperInterface_MWI(void) {
+    auto lock = kelm_sim::core().lock();
+    kelm_sim::core().log("InitMotionWrapperInterface_MWI()");
+    g_state.initialised = true;
+}
+
+void CloseMotionWrapperInterface_MWI(void) {
+    auto lock = kelm_sim::core().lock();
+    kelm_sim::core().log("CloseMotionWrapperInterface_MWI()");
+    g_state.initialised = false;
+}
+
+int32_t OpenComm_MWI(const char* configFile, const uint8_t* mac, MWI_Handle* handle, uint8_t flag, int32_t one) {
+    bool block = false;
+    {
+        auto lock = kelm_sim::core().lock();
+        if (mac != nullptr) {
+            kelm_sim::core().log("OpenComm_MWI(%s, %02X:%02X:%02X:%02X:%02X:%02X, %u, %d)", configFile, mac[0], mac[1],
+                                 mac[2], mac[3], mac[4], mac[5], flag, one);
+        } else {
+            kelm_sim::core().log("OpenComm_MWI(%s, null, %u, %d)", configFile, flag, one);
+        }
+        block = g_state.openBlock;
+    }
+    if (block) {
+        std::unique_lock open_lock(g_open_mutex);
+        g_open_cv.wait(open_lock, [] { return g_open_released; });
+    }
+    auto lock = kelm_sim::core().lock();
+    if (auto fault = kelm_sim::core().take_fault("OpenComm_MWI")) return *fault;
+    if (!g_state.initialised || handle == nullptr) return 277;  // init not confirmed
+    if (g_state.openStatus != 0) return g_state.openStatus;
+    g_state.open = true;
+    *handle = kHandle;
+    return 0;
+}
+
+int32_t CloseComm_MWI(MWI_Handle handle) {
+    MWI_ENTER("CloseComm_MWI", "(0x%lX)", static_cast<unsigned long>(handle));
+    if (bad_handle(handle)) return kStatusBadHandle;
+    g_state.open = false;
+    g_state.pdo = nullptr;
+    g_state.emcy = nullptr;
+    return 0;
+}
+
+const char* GetErrorString_MWI(MWI_Handle) {
+    auto lock = kelm_sim::core().lock();
+    kelm_sim::core().log("GetErrorString_MWI()");
+    // Stable until the next preset: the caller prints it.
+    return g_state.errorString.c_str();
+}
+
+#ifndef MWI_SIM_WITHOUT_OPTIONAL
+const char* GetConfigurationFile_MWI(MWI_Handle) {
+    auto lock = kelm_sim::core().lock();
+    kelm_sim::core().log("GetConfigurationFile_MWI()");
+    return g_state.configFile.c_str();
+}
+#endif
+
+uint8_t RegisterCanEvents_MWI(MWI_Handle handle, MWI_PdoHandler pdo, MWI_EmcyHandler emcy) {
+    auto lock = kelm_sim::core().lock();
+    kelm_sim::core().log("RegisterCanEvents_MWI()");
+    if (bad_handle(handle) || pdo == nullptr || emcy == nullptr) return 0;
+    g_state.pdo = pdo;
+    g_state.emcy = emcy;
+    return 1;
+}
+
+#ifndef MWI_SIM_REGISTER_ONLY
+void UnregisterCanEvents_MWI(MWI_Handle) {
+    auto lock = kelm_sim::core().lock();
+    kelm_sim::core().log("UnregisterCanEvents_MWI()");
+    g_state.pdo = nullptr;
+    g_state.emcy = nullptr;
+}
+#endif
+
+// --- events and status ---
+
+int32_t HasEvent_MWI(MWI_Handle handle) {
+    auto lock = kelm_sim::core().lock();
+    return !bad_handle(handle) && !g_state.events.empty() ? 1 : 0;
+}
+
+int32_t GetEvent_MWI(MWI_Handle handle, MWI_Event* event) {
+    MWI_ENTER("GetEvent_MWI", "()");
+    if (bad_handle(handle) || event == nullptr) return kStatusBadHandle;
+    *event = MWI_Event{};
+    if (g_state.events.empty()) return 0;
+    *event = g_state.events.front();
+    g_state.events.pop_front();
+    return 0;
+}
+
+int32_t CheckForEStopEvent_MWI(MWI_Handle handle, uint8_t* estop) {
+    MWI_ENTER("CheckForEStopEvent_MWI", "()");
+    if (bad_handle(handle) || estop == nullptr) return kStatusBadHandle;
+    *estop = 0;
+    for (const MWI_Event& e : g_state.events) *estop = *estop || e.code == 5;
+    return 0;
+}
+
+int32_t GetStatus_MWI(MWI_Handle handle, int32_t* status) {
+    MWI_ENTER("GetStatus_MWI", "()");
+    if (bad_handle(handle) || status == nullptr) return kStatusBadHandle;
+    *status = 0;
+    return 0;
+}
+
+int32_t GetError_MWI(MWI_Handle handle, int32_t* error) {
+    MWI_ENTER("GetError_MWI", "()");
+    if (bad_handle(handle) || error == nullptr) return kStatusBadHandle;
+    *error = 0;
+    return 0;
+}
+
+int32_t GetAxisStatus_MWI(MWI_Handle handle, int32_t axis, int32_t* status) {
+    MWI_ENTER("GetAxisStatus_MWI", "(%d)", axis);
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr || status == nullptr) return kStatusBadAxis;
+    *status = advance(*a);
+    return 0;
+}
+
+int32_t GetAxisError_MWI(MWI_Handle handle, int32_t axis, int32_t* error) {
+    MWI_ENTER("GetAxisError_MWI", "(%d)", axis);
+    if (axis_of(handle, axis) == nullptr || error == nullptr) return kStatusBadAxis;
+    *error = 0;
+    return 0;
+}
+
+// --- axis configuration ---
+
+int32_t GetLabel_MWI(MWI_Handle handle, int32_t axis, char* label) {
+    MWI_ENTER("GetLabel_MWI", "(%d)", axis);
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr || label == nullptr || a->label == 0) return kStatusBadAxis;
+    *label = a->label;
+    return 0;
+}
+
+int32_t GetNodeId_MWI(MWI_Handle handle, int32_t axis, int16_t* nodeId) {
+    MWI_ENTER("GetNodeId_MWI", "(%d)", axis);
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr || nodeId == nullptr) return kStatusBadAxis;
+    *nodeId = a->nodeId;
+    return 0;
+}
+
+// The getters of one double per axis that the simulator keeps fixed or in
+// the axis.
+#define MWI_AXIS_DOUBLE(name, expr)                                        \
+    int32_t name(MWI_Handle handle, int32_t axis, double* value) {         \
+        MWI_ENTER(#name, "(%d)", axis);                                    \
+        Axis* a = axis_of(handle, axis);                                   \
+        if (a == nullptr || value == nullptr) return kStatusBadAxis;       \
+        *value = (expr);                                                   \
+        return 0;                                                          \
+    }
+
+MWI_AXIS_DOUBLE(GetPitch_MWI, 1000.0)
+MWI_AXIS_DOUBLE(GetTravelZero_MWI, 0.0)
+MWI_AXIS_DOUBLE(GetTravelMin_MWI, -50.0)
+MWI_AXIS_DOUBLE(GetTravelMax_MWI, 50.0)
+MWI_AXIS_DOUBLE(GetAcceleration_MWI, a->accel)
+MWI_AXIS_DOUBLE(GetVelocity_MWI, a->velocity)
+#if !defined(MWI_SIM_PAIR_POSITION_FORM)
+MWI_AXIS_DOUBLE(GetPosition_MWI, a->position)
+#endif
+#if defined(MWI_SIM_BOTH_POSITION_FORMS) || defined(MWI_SIM_PAIR_POSITION_FORM)
+MWI_AXIS_DOUBLE(GetActualPosition_MWI, a->position)
+MWI_AXIS_DOUBLE(GetCommandedPosition_MWI, a->target)
+#endif
+
+int32_t GetHomeType_MWI(MWI_Handle handle, int32_t axis, int16_t* homeType) {
+    MWI_ENTER("GetHomeType_MWI", "(%d)", axis);
+    if (axis_of(handle, axis) == nullptr || homeType == nullptr) return kStatusBadAxis;
+    *homeType = 1;
+    return 0;
+}
+
+// The setters of one value per axis.
+#define MWI_AXIS_SET(name, type, format, body)                     \
+    int32_t name(MWI_Handle handle, int32_t axis, type value) {    \
+        MWI_ENTER(#name, "(%d, " format ")", axis, value);         \
+        Axis* a = axis_of(handle, axis);                           \
+        if (a == nullptr) return kStatusBadAxis;                   \
+        body;                                                      \
+        return 0;                                                  \
+    }
+
+MWI_AXIS_SET(SetAcceleration_MWI, double, "%g", a->accel = value)
+MWI_AXIS_SET(SetVelocity_MWI, double, "%g", a->velocity = value)
+MWI_AXIS_SET(SetMoveMode_MWI, int32_t, "%d", a->mode = value)
+MWI_AXIS_SET(SetPositionReport_MWI, uint8_t, "%u", a->report = value != 0)
+
+// --- motion ---
+
+#ifndef MWI_SIM_WITHOUT_MOVE_AND_STOP
+MWI_AXIS_SET(Move_MWI, double, "%g", {
+    if (a->joystick) return 22;
+    a->target = a->mode == 1 ? value : a->position + value;
+    a->stepsLeft = g_state.moveSteps;
+})
+
+int32_t Stop_MWI(MWI_Handle handle) {
+    MWI_ENTER("Stop_MWI", "()");
+    if (bad_handle(handle)) return kStatusBadHandle;
+    for (Axis& a : g_state.axes) {
+        a.target = a.position;
+        a.stepsLeft = 0;
+        a.homing = false;
+    }
+    return 0;
+}
+#endif
+
+int32_t StopAxis_MWI(MWI_Handle handle, int32_t axis) {
+    MWI_ENTER("StopAxis_MWI", "(%d)", axis);
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr) return kStatusBadAxis;
+    a->target = a->position;
+    a->stepsLeft = 0;
+    a->homing = false;
+    return 0;
+}
+
+int32_t FindHome_MWI(MWI_Handle handle, int32_t axis) {
+    MWI_ENTER("FindHome_MWI", "(%d)", axis);
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr) return kStatusBadAxis;
+    a->homed = false;
+    a->homing = true;
+    a->target = 0;
+    a->stepsLeft = g_state.moveSteps;
+    return 0;
+}
+
+int32_t GetHomeState_MWI(MWI_Handle handle, int32_t axis, uint8_t* homed) {
+    MWI_ENTER("GetHomeState_MWI", "(%d)", axis);
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr || homed == nullptr) return kStatusBadAxis;
+    *homed = a->homed ? 1 : 0;
+    return 0;
+}
+
+// --- joysticks and position reports ---
+
+// Puts every live axis (all) or one axis under the joystick or takes it off.
+int32_t set_joysticks(MWI_Handle handle, int32_t axis, bool all, bool on) {
+    if (all) {
+        if (bad_handle(handle)) return kStatusBadHandle;
+        for (int32_t i = 0; i < kAxes; ++i) g_state.axes[i].joystick = on && i < kLiveAxes;
+        return 0;
+    }
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr) return kStatusBadAxis;
+    a->joystick = on;
+    return 0;
+}
+
+int32_t EnableJoystick_MWI(MWI_Handle handle) {
+    MWI_ENTER("EnableJoystick_MWI", "()");
+    return set_joysticks(handle, 0, true, true);
+}
+
+int32_t DisableJoystick_MWI(MWI_Handle handle) {
+    MWI_ENTER("DisableJoystick_MWI", "()");
+    return set_joysticks(handle, 0, true, false);
+}
+
+int32_t EnableAxisJoystick_MWI(MWI_Handle handle, int32_t axis) {
+    MWI_ENTER("EnableAxisJoystick_MWI", "(%d)", axis);
+    return set_joysticks(handle, axis, false, true);
+}
+
+int32_t DisableAxisJoystick_MWI(MWI_Handle handle, int32_t axis) {
+    MWI_ENTER("DisableAxisJoystick_MWI", "(%d)", axis);
+    return set_joysticks(handle, axis, false, false);
+}
+
+int32_t GetIsJoystickEnabled_MWI(MWI_Handle handle, int32_t axis, uint8_t* on) {
+    MWI_ENTER("GetIsJoystickEnabled_MWI", "(%d)", axis);
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr || on == nullptr) return kStatusBadAxis;
+    *on = a->joystick ? 1 : 0;
+    return 0;
+}
+
+int32_t EnablePositionReports_MWI(MWI_Handle handle) {
+    MWI_ENTER("EnablePositionReports_MWI", "()");
+    if (bad_handle(handle)) return kStatusBadHandle;
+    g_state.reports = true;
+    return 0;
+}
+
+int32_t DisablePositionReports_MWI(MWI_Handle handle) {
+    MWI_ENTER("DisablePositionReports_MWI", "()");
+    if (bad_handle(handle)) return kStatusBadHandle;
+    g_state.reports = false;
+    return 0;
+}
+
+// --- external closed loop and the DMI ---
+
+#define MWI_DMI_GET(name, type, expr)                        \
+    int32_t name(MWI_Handle handle, type* out) {             \
+        MWI_ENTER(#name, "()");                              \
+        if (bad_handle(handle) || out == nullptr) return kStatusBadHandle; \
+        *out = (expr);                                       \
+        return 0;                                            \
+    }
+
+int32_t DmiReset_MWI(MWI_Handle handle) {
+    MWI_ENTER("DmiReset_MWI", "()");
+    return bad_handle(handle) ? kStatusBadHandle : 0;
+}
+MWI_DMI_GET(GetDmiCaptureBufferSize_MWI, int32_t, 0)
+MWI_DMI_GET(GetDmiPosition_MWI, double, g_state.dmiPreset)
+#ifndef MWI_SIM_WITHOUT_DMI_PRESET
+MWI_DMI_GET(GetDmiPreset_MWI, double, g_state.dmiPreset)
+#endif
+MWI_DMI_GET(GetDmiStatus_MWI, int32_t, 0)
+MWI_DMI_GET(GetIsDmiBufferReady_MWI, uint8_t, 0)
+
+int32_t GetDmiCaptureBuffer_MWI(MWI_Handle handle, double* values, int32_t count) {
+    MWI_ENTER("GetDmiCaptureBuffer_MWI", "(%d)", count);
+    if (bad_handle(handle) || (values == nullptr && count > 0)) return kStatusBadHandle;
+    for (int32_t i = 0; i < count; ++i) values[i] = g_state.dmiPreset;
+    return 0;
+}
+
+int32_t SetDmiCaptureTrigger_MWI(MWI_Handle handle, int32_t trigger) {
+    MWI_ENTER("SetDmiCaptureTrigger_MWI", "(%d)", trigger);
+    return bad_handle(handle) ? kStatusBadHandle : 0;
+}
+
+int32_t SetDmiPreset_MWI(MWI_Handle handle, double preset) {
+    MWI_ENTER("SetDmiPreset_MWI", "(%g)", preset);
+    if (bad_handle(handle)) return kStatusBadHandle;
+    g_state.dmiPreset = preset;
+    return 0;
+}
+
+#define MWI_AXIS_FLAG(name, expr)                                        \
+    int32_t name(MWI_Handle handle, int32_t axis, uint8_t* out) {        \
+        MWI_ENTER(#name, "(%d)", axis);                                  \
+        Axis* a = axis_of(handle, axis);                                 \
+        if (a == nullptr || out == nullptr) return kStatusBadAxis;       \
+        *out = (expr);                                                   \
+        return 0;                                                        \
+    }
+
+MWI_AXIS_FLAG(GetExternalClosedLoopAmplifierFault_MWI, 0)
+MWI_AXIS_FLAG(GetExternalClosedLoopEnabled_MWI, a->closedLoop ? 1 : 0)
+MWI_AXIS_FLAG(GetSupportsExternalClosedLoop_MWI, a->label == 'Z' ? 1 : 0)
+MWI_AXIS_SET(SetExternalClosedLoopEnabled_MWI, uint8_t, "%u", a->closedLoop = value != 0)
+
+// --- pendant ---
+
+#ifndef MWI_SIM_WITHOUT_OPTIONAL
+int32_t SetAlignViewIndicator_MWI(MWI_Handle handle, uint8_t value) {
+    MWI_ENTER("SetAlignViewIndicator_MWI", "(%u)", value);
+    return bad_handle(handle) ? kStatusBadHandle : 0;
+}
+#endif
