@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/env.h"
 #include "util/byteorder.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -195,6 +196,15 @@ constexpr ParserSet kParsers[] = {
 #endif
 };
 
+const char* env_name(ValueParser parser) {
+    switch (parser) {
+    case ValueParser::Portable: return "portable";
+    case ValueParser::Avx2: return "avx2";
+    case ValueParser::Avx512: return "avx512";
+    }
+    return "";
+}
+
 bool can_run(ValueParser parser) {
     switch (parser) {
     case ValueParser::Portable: return true;
@@ -210,7 +220,14 @@ bool can_run(ValueParser parser) {
     return false;
 }
 
-ValueParser best_parser() {
+// The best parser this processor runs, unless KELM_VALUE_PARSER names
+// another one it runs ("portable", "avx2", "avx512"): the test suite runs
+// the reader tests once per parser that way.
+ValueParser first_parser() {
+    if (const auto name = plat::get_env("KELM_VALUE_PARSER")) {
+        for (ValueParser p : {ValueParser::Portable, ValueParser::Avx2, ValueParser::Avx512})
+            if (*name == env_name(p) && can_run(p)) return p;
+    }
     for (ValueParser p : {ValueParser::Avx512, ValueParser::Avx2})
         if (can_run(p)) return p;
     return ValueParser::Portable;
@@ -222,7 +239,7 @@ std::atomic<int> g_active{-1};
 const ParserSet& active_set() {
     int index = g_active.load(std::memory_order_relaxed);
     if (index < 0) {
-        index = static_cast<int>(best_parser());
+        index = static_cast<int>(first_parser());
         int expected = -1;
         if (!g_active.compare_exchange_strong(expected, index)) index = expected;
     }

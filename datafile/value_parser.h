@@ -26,7 +26,9 @@ enum class ValueParser { Portable, Avx2, Avx512 };
 
 // The parsers this processor can run, the portable one first.
 std::vector<ValueParser> available_value_parsers();
-// The parser in use: the best available unless one was chosen.
+// The parser in use: the best available unless one was chosen, or named by
+// the environment variable KELM_VALUE_PARSER ("portable", "avx2", "avx512")
+// before the first parse.
 ValueParser active_value_parser();
 // Chooses the parser for the process (tests and benchmarks); false when the
 // processor cannot run it.
