@@ -1,4 +1,5 @@
 // Reading the ramp configuration file, line by line with diagnostics.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "errors/msg.h"
 #include "platform/file.h"
 #include "ramps/ramp_cfg.h"
+#include "util/decimal.h"
 #include "util/memhooks.h"
 
 namespace {
@@ -53,12 +55,10 @@ struct Tokens {
     }
 };
 
-// The leading number of a token; false when nothing converts.
+// The leading decimal number of a token; false when nothing converts or
+// the magnitude is beyond a double (hexadecimal, inf and nan never convert).
 bool leading_real(std::string_view token, double& value) {
-    const std::string text(token);
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end != text.c_str();
+    return kelm::scan_decimal(token, value) != 0 && std::isfinite(value);
 }
 
 bool leading_int(std::string_view token, long& value) {
@@ -233,7 +233,7 @@ const char* const rr_ramp_cfg_sample_line =
 int32_t rr_read_ramp_cfg_file(const char* path, rr_ramp_cfg_t** entries, int32_t* count) {
     if (entries == nullptr || *entries != nullptr || count == nullptr) return ERR_INVALID_PARAM;
     *count = 0;
-    std::unique_ptr<FILE, FileCloser> file(plat::open_file(path, "r"));
+    std::unique_ptr<FILE, FileCloser> file(plat::open_regular_file(path, "r"));
     if (!file) {
         gl_msg_print("Cannot open ramp config file \"%s\"\n", path);
         return ERR_CANT_OPEN_FILE;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "errors/msg.h"
+#include "util/decimal.h"
 #include "util/memhooks.h"
 
 namespace {
@@ -144,12 +145,17 @@ bool u_scan_real(const char* line, const char* delimiters, const char* label, do
     if (message != nullptr) message[0] = '\0';
     if (value == nullptr) return false;
     *value = std::numeric_limits<double>::infinity();
-    const bool limited = std::isfinite(min) || std::isfinite(max);
     double parsed = 0;
     const ScanOutcome outcome = scan_number(
-        line, delimiters, keyword, parsed, [](const char* text, char** end) { return std::strtod(text, end); },
-        // NaN passes every comparison: refuse it wherever a limit guards.
-        [&](double v) { return !(limited && std::isnan(v)) && !(v < min) && !(v > max); });
+        line, delimiters, keyword, parsed,
+        [](const char* text, char** end) {
+            // Decimal numbers only: no hexadecimal, no inf or nan words.
+            double v = 0;
+            *end = const_cast<char*>(text) + kelm::scan_decimal(text, v);
+            return v;
+        },
+        // A magnitude beyond a double is never a value, limits or not.
+        [&](double v) { return std::isfinite(v) && !(v < min) && !(v > max); });
     if (outcome == ScanOutcome::Ok) {
         *value = parsed;
         return true;

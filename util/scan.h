@@ -21,8 +21,9 @@ inline constexpr int U_SCAN_TEXT_MESSAGE_BASE = 107;
 bool u_scan_int(const char* line, const char* delimiters, const char* label, int32_t min, int32_t max,
                 const char* keyword, char* message, int32_t* value);
 
-// The next token as a real number in [min, max]; infinities mean no limit.
-// NaN is refused whenever a limit is set. A failed scan leaves +infinity.
+// The next token as a decimal real number in [min, max]; infinities mean no
+// limit. Hexadecimal numbers, inf and nan are not numbers, and a magnitude
+// beyond a double is out of range. A failed scan leaves +infinity.
 bool u_scan_real(const char* line, const char* delimiters, const char* label, double min, double max,
                  const char* keyword, char* message, double* value);
 

@@ -164,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"GrabRateMissing", "[a] 0 1 640 480\n", ERR_CB_FILE_INVALID,
                    "Missing number.\nExpected 'grab rate' a floating point value in the range [0,500]\n"
                    "Error in line 1:\r\n  [a] 0 1 640 480\n"},
+        // Decimal numbers only: nan is no number at all.
         RefuseCase{"GrabRateNaN", "[a] 0 1 640 480 nan\n", ERR_CB_FILE_INVALID,
-                   "Number out of range.\nExpected 'grab rate' a floating point value in the range [0,500]\n"
+                   "Not a number.\nExpected 'grab rate' a floating point value in the range [0,500]\n"
                    "Error in line 1:\r\n  [a] 0 1 640 480 nan\n"},
         RefuseCase{"LineOfOneHundredAndOneCharacters", "[a] 0 1 640 480 30\n#" + std::string(100, 'c') + "\n",
                    ERR_CB_FILE_INVALID, "Line longer than 100 characters\r\nError in line 2\r\n"},
@@ -365,8 +366,9 @@ namespace {
 
 // The example file shipped in examples/cal reads as documented.
 TEST(BadPixelFileExample, ShippedExampleReads) {
-    const std::string source = __FILE__;
-    const std::string path = source.substr(0, source.rfind("/tests/")) + "/examples/cal/bpix_1234.dat";
+    // The source path may be relative (compiler caches rewrite it): the
+    // build names the examples folder.
+    const std::string path = std::string(KELM_EXAMPLES_DIR) + "/cal/bpix_1234.dat";
     BadPixelSection sections[kBadPixelMaxSections]{};
     int32_t count = 0;
     char message[1024];

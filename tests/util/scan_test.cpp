@@ -97,12 +97,39 @@ TEST(ScanReal, ValuesLimitsAndMessages) {
     EXPECT_STREQ(message, "Extra characters after number.\nExpected a floating point value less than or equal to 2\n");
 }
 
-TEST(ScanReal, NanIsRefusedWhereALimitGuards) {
-    char message[U_SCAN_MESSAGE_SIZE];
-    double value = 0;
-    EXPECT_FALSE(u_scan_real("nan", nullptr, nullptr, 0, 100, nullptr, message, &value));
-    EXPECT_STREQ(message, "Number out of range.\nExpected a floating point value in the range [0,100]\n");
-    EXPECT_TRUE(u_scan_real("nan", nullptr, nullptr, -kInf, kInf, nullptr, message, &value));
+TEST(ScanReal, DecimalNumbersOnly) {
+    const struct {
+        const char* token;
+        double min;
+        const char* reason;  // nullptr: accepted
+        double value;
+    } cases[] = {
+        {"nan", 0, "Not a number.\n", 0},
+        {"nan", -kInf, "Not a number.\n", 0},
+        {"-inf", -kInf, "Not a number.\n", 0},
+        {"infinity", -kInf, "Not a number.\n", 0},
+        {"0x10", -kInf, "Extra characters after number.\n", 0},
+        {"0x1p4", -kInf, "Extra characters after number.\n", 0},
+        {"1e", -kInf, "Extra characters after number.\n", 0},
+        {"1e+", -kInf, "Extra characters after number.\n", 0},
+        {"1e999", -kInf, "Number out of range.\n", 0},
+        {"-1e999", -kInf, "Number out of range.\n", 0},
+        {"+1.5E+2", -kInf, nullptr, 150},
+        {"-.5", -kInf, nullptr, -0.5},
+        {"7.", -kInf, nullptr, 7},
+        {"1e-999", -kInf, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        char message[U_SCAN_MESSAGE_SIZE];
+        double value = 0;
+        const bool ok = u_scan_real(c.token, nullptr, nullptr, c.min, kInf, nullptr, message, &value);
+        EXPECT_EQ(ok, c.reason == nullptr) << c.token;
+        if (c.reason == nullptr) {
+            EXPECT_EQ(value, c.value) << c.token;
+        } else {
+            EXPECT_TRUE(std::string_view(message).starts_with(c.reason)) << c.token << ": " << message;
+        }
+    }
 }
 
 TEST(ScanText, LengthLimit) {
@@ -173,6 +200,24 @@ TEST_F(AskInput, NumbersAcceptTrailingText) {
     EXPECT_EQ(i, 17);
     EXPECT_EQ(d, 2.5);
     EXPECT_EQ(s, -3);
+}
+
+TEST_F(AskInput, IntegersBeyondTheirTypeAreRefused) {
+    answer("4294967297\n2147483648\n-2147483649\n99999999999999999999\n2147483647\n32768\n-32769\n-32768\n");
+    int32_t i = 5;
+    EXPECT_FALSE(u_ask_int(nullptr, &i));
+    EXPECT_FALSE(u_ask_int(nullptr, &i));
+    EXPECT_FALSE(u_ask_int(nullptr, &i));
+    EXPECT_FALSE(u_ask_int(nullptr, &i));
+    EXPECT_EQ(i, 5);
+    EXPECT_TRUE(u_ask_int(nullptr, &i));
+    EXPECT_EQ(i, 2147483647);
+    int16_t s = 5;
+    EXPECT_FALSE(u_ask_short(nullptr, &s));
+    EXPECT_FALSE(u_ask_short(nullptr, &s));
+    EXPECT_EQ(s, 5);
+    EXPECT_TRUE(u_ask_short(nullptr, &s));
+    EXPECT_EQ(s, -32768);
 }
 
 TEST_F(AskInput, YesNoAndText) {
