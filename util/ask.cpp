@@ -1,9 +1,11 @@
 #include "util/ask.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "errors/msg.h"
 
@@ -47,8 +49,12 @@ bool ask_integer(const char* prompt, T* value) {
     char line[512];
     if (!read_answer(line)) return false;
     char* end = nullptr;
-    const long parsed = std::strtol(line, &end, 10);
+    errno = 0;
+    const long long parsed = std::strtoll(line, &end, 10);
     if (end == line) return false;
+    // An answer beyond the value's type is refused, never narrowed.
+    if (errno == ERANGE || parsed < std::numeric_limits<T>::min() || parsed > std::numeric_limits<T>::max())
+        return false;
     *value = static_cast<T>(parsed);
     return true;
 }
