@@ -96,14 +96,10 @@ int64_t read_word_number(CalReadState& st, const CalValueSpec& v, int base, bool
     if (value < v.lo || value > v.hi) {
         const int lo = static_cast<int>(v.lo);
         const int hi = static_cast<int>(v.hi);
-        const bool fits = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-        if (zero_allowed) {
-            cal_read_error(kCalRangeOrZero.text, fits ? static_cast<int>(value) : hi + 1, lo, hi);
-        } else if (fits) {
-            cal_read_error(kCalIntRangeFormat, static_cast<int>(value), lo, hi);
-        } else {
-            cal_read_error("%lld out of range [%d,%d]", static_cast<long long>(value), lo, hi);
-        }
+        // Beyond 32 bits the message shows the word's digits as read.
+        const std::string shown = cal_int_text(value, std::string_view(first, static_cast<size_t>(last - first)));
+        cal_read_error(zero_allowed ? "%s out of range [%d,%d] and 0" : "%s out of range [%d,%d]", shown.c_str(), lo,
+                       hi);
         st.status = ERR_SB_CALFILE_VALUE_RANGE;
         return 0;
     }

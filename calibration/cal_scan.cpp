@@ -60,6 +60,12 @@ constexpr size_t kMaxNumberText = 400;
 
 }  // namespace
 
+std::string cal_int_text(int64_t value, std::string_view digits) {
+    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+        return std::to_string(value);
+    return std::string(digits);
+}
+
 std::optional<std::string> cal_next_word(CalStream& in, int32_t& status) {
     if (status != 0) return std::nullopt;
     int c;
@@ -144,20 +150,23 @@ int32_t cal_read_int(CalStream& in, int32_t& status, int32_t lo, int32_t hi) {
         return 0;
     }
     // Past 18 digits the magnitude stops growing: it is outside every range
-    // already, and one more digit cannot overflow.
+    // already, and one more digit cannot overflow. The digits themselves are
+    // kept for the message.
     constexpr int64_t kCap = 100000000000000000;  // 1e17
+    std::string digits = negative ? "-" : "";
     int64_t value = 0;
     for (; is_digit(c); c = in.get()) {
         if (value < kCap) value = value * 10 + (c - '0');
+        if (digits.size() <= kMaxNumberText) digits.push_back(static_cast<char>(c));
     }
     in.unget(c);
+    if (digits.size() > kMaxNumberText) {
+        status = ERR_SB_CALFILE_SYNTAX;
+        return 0;
+    }
     if (negative) value = -value;
     if (value < lo || value > hi) {
-        if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
-            cal_read_error(kCalIntRangeFormat, static_cast<int>(value), lo, hi);
-        } else {
-            cal_read_error("%lld out of range [%d,%d]", static_cast<long long>(value), lo, hi);
-        }
+        cal_read_error("%s out of range [%d,%d]", cal_int_text(value, digits).c_str(), lo, hi);
         status = ERR_SB_CALFILE_VALUE_RANGE;
         return 0;
     }
@@ -200,10 +209,14 @@ bool read_real_text(CalStream& in, std::string& text) {
             exponent.push_back(static_cast<char>(c));
             c = in.get();
         }
-        if (is_digit(c)) {
-            for (; is_digit(c); c = in.get()) exponent.push_back(static_cast<char>(c));
-            text += exponent;
+        // An exponent without digits is no number: its characters are
+        // read already and cannot be given back.
+        if (!is_digit(c)) {
+            in.unget(c);
+            return false;
         }
+        for (; is_digit(c); c = in.get()) exponent.push_back(static_cast<char>(c));
+        text += exponent;
     }
     in.unget(c);
     return text.size() <= kMaxNumberText;

@@ -50,10 +50,16 @@ CalCharClass cal_peek_class(CalStream& in, int32_t& status);
 // A decimal integer in [lo, hi], line ends before it skipped. The end of the
 // input sets ERR_EOF; no integer ERR_SB_CALFILE_SYNTAX (no message); a value
 // outside the range, 32-bit overflow included, prints the range message and
-// sets ERR_SB_CALFILE_VALUE_RANGE. Failures return 0.
+// sets ERR_SB_CALFILE_VALUE_RANGE; more than 400 digits are a syntax error.
+// Failures return 0.
 int32_t cal_read_int(CalStream& in, int32_t& status, int32_t lo, int32_t hi);
 
-// A real in the range, each end closed or open; NaN is never in range.
+// How a range message shows an integer read as `digits` with `value`: the
+// value when it fits 32 bits (so "007" shows as 7), else the digits as read.
+std::string cal_int_text(int64_t value, std::string_view digits);
+
+// A real in the range, each end closed or open; NaN is never in range. An
+// exponent letter without exponent digits makes the number a syntax error.
 double cal_read_real(CalStream& in, int32_t& status, double lo, double hi, bool lower_closed,
                      bool upper_closed);
 inline double cal_read_real(CalStream& in, int32_t& status, double lo, double hi) {

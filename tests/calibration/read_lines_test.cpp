@@ -40,6 +40,7 @@ const LineCase kCases[] = {
     {"unit", "Unit 7", nullptr, 0, [](const SystemInfo& s) { EXPECT_EQ(s.unit, 7); }},
     {"unit out of range", "Unit 8", "8 out of range [0,7]"},
     {"unit beyond 32 bits", "Unit 99999999999", "99999999999 out of range [0,7]"},
+    {"unit beyond 64 bits shows every digit", "Unit -99999999999999999999999", "-99999999999999999999999 out of range [0,7]"},
     {"unit missing is read from the next line", "Unit\n5", nullptr, 0,
      [](const SystemInfo& s) { EXPECT_EQ(s.unit, 5); }},
     {"system line with R", "Antares 1 2 100 R\nInvertData 1", nullptr, 0,
@@ -201,6 +202,10 @@ const LineCase kCases[] = {
     {"mag list starting with a word", "NomMag x", "Expected number."},
     {"scan cal", "ScanCal 0.85 1.15", nullptr, 0, [](const SystemInfo& s) { EXPECT_EQ(s.scanCal[1], 1.15); }},
     {"scan cal second not a number", "ScanCal 1 x", "Expected number."},
+    // An exponent without digits is a syntax error of the number (no text
+    // of its own), not a number followed by a word.
+    {"scan cal exponent without digits", "ScanCal 1e 1.1", "Error in line 3."},
+    {"scan cal exponent sign without digits", "ScanCal 1 1e+", "Error in line 3."},
     {"sdc cal partial", "SdcCal 3 -1e30 2", nullptr, 0,
      [](const SystemInfo& s) {
          EXPECT_EQ(s.sdcCal[3].c1, -1e30f);
@@ -346,6 +351,9 @@ const LineCase kCases[] = {
     {"dyn wave gen third out of range", "DynWaveGen 1 2 95", "95 out of range [96,126] and 0", 3,
      [](const SystemInfo& s) { EXPECT_EQ(s.dynWaveGen, nullptr); }},
     {"dyn wave gen word not a number", "DynWaveGen x 2 100", "Expected number."},
+    {"dyn wave gen third beyond 32 bits", "DynWaveGen 1 2 4294967396", "4294967396 out of range [96,126] and 0"},
+    {"dyn wave gen third beyond 64 bits", "DynWaveGen 1 2 +99999999999999999999",
+     "99999999999999999999 out of range [96,126] and 0"},
 
     // FTP instrument.
     {"ftp lines", "NomMag 1 2\nFTPMaterials m.txt\nFTPSys 0.5 1 -1 10\nFTPDmiScale 2.5\nFTPImageRot 0.5\n"

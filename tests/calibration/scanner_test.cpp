@@ -100,7 +100,7 @@ TEST_F(Scan, PeekClasses) {
 
 TEST_F(Scan, Integers) {
     const struct {
-        const char* text;
+        std::string text;
         int32_t status;
         int32_t value;
     } cases[] = {{" \n\t 42", 0, 42},
@@ -110,7 +110,8 @@ TEST_F(Scan, Integers) {
                  {"   \n", ERR_EOF, 0},
                  {"101", ERR_SB_CALFILE_VALUE_RANGE, 0},
                  {"4294967297", ERR_SB_CALFILE_VALUE_RANGE, 0},
-                 {"-99999999999999999999999", ERR_SB_CALFILE_VALUE_RANGE, 0}};
+                 {"-99999999999999999999999", ERR_SB_CALFILE_VALUE_RANGE, 0},
+                 {std::string(401, '9'), ERR_SB_CALFILE_SYNTAX, 0}};
     for (const auto& c : cases) {
         CalStream in{std::string_view(c.text)};
         int32_t status = 0;
@@ -122,6 +123,11 @@ TEST_F(Scan, Integers) {
     cal_read_int(wide, status, INT32_MIN, INT32_MAX);
     EXPECT_EQ(status, ERR_SB_CALFILE_VALUE_RANGE);
     EXPECT_NE(capture.text().find("2147483648 out of range [-2147483648,2147483647]"), std::string::npos);
+    // Past 18 digits the message still shows every digit read.
+    CalStream many{std::string_view("-0012345678901234567890123")};
+    status = 0;
+    cal_read_int(many, status, 0, 7);
+    EXPECT_NE(capture.text().find("-0012345678901234567890123 out of range [0,7]"), std::string::npos) << capture.text();
 }
 
 TEST_F(Scan, RealsWithOpenEndsAndNan) {
@@ -139,7 +145,11 @@ TEST_F(Scan, RealsWithOpenEndsAndNan) {
                  {"-inf", true, true, ERR_SB_CALFILE_VALUE_RANGE, "-inf out of range [0,2]\n"},
                  {"1e999", true, true, ERR_SB_CALFILE_VALUE_RANGE, "inf out of range [0,2]\n"},
                  {"1e-999", true, true, 0, nullptr},
-                 {"x", true, true, ERR_SB_CALFILE_SYNTAX, nullptr}};
+                 {"x", true, true, ERR_SB_CALFILE_SYNTAX, nullptr},
+                 {"1e", true, true, ERR_SB_CALFILE_SYNTAX, nullptr},
+                 {"1e+ 1", true, true, ERR_SB_CALFILE_SYNTAX, nullptr},
+                 {"1.5E-x", true, true, ERR_SB_CALFILE_SYNTAX, nullptr},
+                 {"1E+1", true, true, ERR_SB_CALFILE_VALUE_RANGE, "10 out of range [0,2]\n"}};
     for (const auto& c : cases) {
         capture.clear();
         cal_clear_current();
