@@ -27,11 +27,12 @@ int32_t access_error(const char* path) {
     return ERR_FILE_IO;
 }
 
-// Length on disk of a line read in text mode: its characters plus the CR
-// that text reading removed before the line feed.
-uint64_t disk_length(const char* line) {
-    const size_t len = std::strlen(line);
-    return len + (len > 0 && line[len - 1] == '\n' ? 1 : 0);
+// Closes the temporary file after a failed write and removes it.
+int32_t temp_write_error(StreamCloser& temp, const std::string& name) {
+    gl_msg_print("u_log_to_file: error writing file '%s'\n", name.c_str());
+    temp.reset();
+    plat::remove_file(name.c_str());
+    return ERR_FILE_IO;
 }
 
 }  // namespace
@@ -50,16 +51,22 @@ int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int6
     StreamCloser temp;
     std::string temp_name;
     if (max_size > 0) {
-        const std::optional<uint64_t> size = plat::stream_size(log.f);
-        if (!size) return access_error(path);
-        if (static_cast<int64_t>(*size) >= max_size && keep_size > 0 && static_cast<int64_t>(*size) > keep_size) {
-            const uint64_t to_skip = *size - static_cast<uint64_t>(keep_size);
+        const std::optional<plat::FileStatus> status = plat::file_status(path);
+        if (!status) return access_error(path);
+        const uint64_t size = status->size;
+        if (static_cast<int64_t>(size) >= max_size && keep_size > 0 && static_cast<int64_t>(size) > keep_size) {
+            // The cut counts bytes as they are on disk, so the lines are
+            // read untranslated: a line has a CR only when the file has one.
+            log.reset();
+            StreamCloser raw;
+            raw.f = plat::open_file(path, "rb");
+            if (raw.f == nullptr) return access_error(path);
+            const uint64_t to_skip = size - static_cast<uint64_t>(keep_size);
             uint64_t skipped = 0;
             char line[512];
-            std::rewind(log.f);
             while (skipped < to_skip) {
-                if (std::fgets(line, sizeof line, log.f) == nullptr) return access_error(path);
-                skipped += disk_length(line);
+                if (std::fgets(line, sizeof line, raw.f) == nullptr) return access_error(path);
+                skipped += std::strlen(line);
             }
             const auto name = plat::temp_file_name("_log");
             if (!name) {
@@ -67,36 +74,39 @@ int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int6
                 return ERR_CANT_CREATE_FILE;
             }
             temp_name = *name;
-            temp.f = plat::open_file(temp_name.c_str(), "w");
+            temp.f = plat::open_file(temp_name.c_str(), "wb");
             if (temp.f == nullptr) {
                 gl_msg_print("u_log_to_file: cannot create temp file '%s'\n", temp_name.c_str());
                 plat::remove_file(temp_name.c_str());
                 return ERR_CANT_CREATE_FILE;
             }
-            while (std::fgets(line, sizeof line, log.f) != nullptr) {
-                if (std::fputs(line, temp.f) == EOF) {
-                    gl_msg_print("u_log_to_file: error writing file '%s'\n", temp_name.c_str());
-                    temp.reset();
-                    plat::remove_file(temp_name.c_str());
-                    return ERR_FILE_IO;
-                }
+            while (std::fgets(line, sizeof line, raw.f) != nullptr) {
+                if (std::fputs(line, temp.f) == EOF) return temp_write_error(temp, temp_name);
             }
-            log.reset();
+            // The kept lines are copied as they were; the new text is
+            // written as text.
+            FILE* copied = temp.f;
+            temp.f = nullptr;
+            if (std::fclose(copied) != 0) return temp_write_error(temp, temp_name);
+            temp.f = plat::open_file(temp_name.c_str(), "a");
+            if (temp.f == nullptr) return temp_write_error(temp, temp_name);
         }
     }
 
     FILE* out = temp.f != nullptr ? temp.f : log.f;
-    if (max_size >= 0 && text != nullptr) std::fputs(text, out);
-    log.reset();
-    if (temp.f == nullptr) return NO_ERROR;
+    const bool written = !(max_size >= 0 && text != nullptr) || std::fputs(text, out) != EOF;
+    if (temp.f == nullptr) {
+        // A text that did not reach the file is a failure, at the write or
+        // when the close flushes it.
+        FILE* appended = log.f;
+        log.f = nullptr;
+        const bool closed = std::fclose(appended) == 0;
+        return written && closed ? NO_ERROR : access_error(path);
+    }
 
     FILE* finished = temp.f;
     temp.f = nullptr;
-    if (std::fclose(finished) != 0) {
-        gl_msg_print("u_log_to_file: error writing file '%s'\n", temp_name.c_str());
-        plat::remove_file(temp_name.c_str());
-        return ERR_FILE_IO;
-    }
+    if (std::fclose(finished) != 0 || !written) return temp_write_error(temp, temp_name);
     if (const int32_t rc = u_copy_file(temp_name.c_str(), path); rc != NO_ERROR) {
         gl_msg_print("u_log_to_file: cannot copy temp file '%s' to '%s'\n", temp_name.c_str(), path);
         return rc;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "errors/err_codes.h"
@@ -42,6 +43,38 @@ TEST_F(LogFile, CutKeepsTheLastLinesThenAppends) {
     EXPECT_EQ(read_file(log()), lines.substr(700) + "new\r\n");
     EXPECT_EQ(leftovers(), 0u);
     EXPECT_EQ(capture_.text(), "");
+}
+
+// A line counts its CR only when it has one on disk: with LF line ends,
+// 50 lines of 10 bytes cut to 200 bytes keep exactly the last 20 lines.
+TEST_F(LogFile, CutCountsTheBytesOnDiskWhateverTheLineEnds) {
+    struct Case {
+        const char* name;
+        const char* line_end;
+        int lines;
+        int kept;
+    };
+    for (const Case& c : {Case{"lf", "\n", 50, 20}, Case{"crlf", "\r\n", 50, 20}}) {
+        SCOPED_TRACE(c.name);
+        std::string lines;
+        std::string tail;
+        const size_t width = 10 - std::strlen(c.line_end);
+        for (int i = 0; i < c.lines; ++i) {
+            const std::string line = std::string(width - 2, 'a' + i % 26) + std::to_string(10 + i % 90) + c.line_end;
+            lines += line;
+            if (i >= c.lines - c.kept) tail += line;
+        }
+        write_file(log(), lines);
+        EXPECT_EQ(u_log_to_file(log().c_str(), "new\n", 400, 200), NO_ERROR);
+        EXPECT_EQ(read_file(log()), tail + "new\r\n");
+    }
+}
+
+// A text that cannot be written is a failure, not a success.
+TEST_F(LogFile, FailedAppendIsReported) {
+    if (!plat::file_status("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(u_log_to_file("/dev/full", "lost text\n", 0, 0), ERR_FILE_IO);
+    EXPECT_EQ(capture_.text(), "u_log_to_file: error accessing file '/dev/full'\n");
 }
 
 TEST_F(LogFile, BelowTheLimitOnlyAppends) {
