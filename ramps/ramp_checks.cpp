@@ -60,7 +60,9 @@ int32_t rr_check_fringes_per_frame(rr_ramp_hdr_t* header, const char* file_name)
     if (header == nullptr) return ERR_INVALID_PARAM;
     rr_ramp_hdr_t& h = *header;
     float result = 0.0f;  // 0 means no valid value
-    if (rr_is_pifoc(h.rampType)) {
+    if (!std::isfinite(h.fringesPerFrame)) {
+        // No rule below may take it: fmod(inf, 2) is NaN, which is "odd".
+    } else if (rr_is_pifoc(h.rampType)) {
         if (h.fringesPerFrame != 0.0f) {
             if (odd_quarters(h.fringesPerFrame)) result = h.fringesPerFrame;
         } else if (h.rampSlope == 81.0f) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "errors/err_codes.h"
@@ -19,6 +20,8 @@ struct CompatCase {
     int32_t pzt_id_after;
     const char* messages;
 };
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class RampCompat : public ::testing::TestWithParam<CompatCase> {};
 
@@ -46,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error: invalid fringesPerFrame 0 in ramp data file \"r.dat\"\n"},
         CompatCase{"swli even quarters", 0, 1, 1, 77, -1, 77, 0, 0.5f, 81.0f, ERR_INVALID_PARAM, 0.5f, 77,
                    "Error: invalid fringesPerFrame 0.5 in ramp data file \"r.dat\"\n"},
+        CompatCase{"swli infinite", 0, 1, 1, 77, -1, 77, 0, kInf, 81.0f, ERR_INVALID_PARAM, kInf, 77,
+                   "Error: invalid fringesPerFrame inf in ramp data file \"r.dat\"\n"},
+        CompatCase{"btw infinite", 17, 0, 3, 77, -1, 77, 0, kInf, 0.0f, ERR_INVALID_PARAM, kInf, 77,
+                   "Error: invalid fringesPerFrame inf in ramp data file \"r.dat\"\n"},
+        CompatCase{"pmi 15 buckets infinite", 3, 1, 1, -1, 77, 77, 15, -kInf, 0.0f, ERR_INVALID_PARAM, -kInf, 77,
+                   "Error: invalid fringesPerFrame -inf in ramp data file \"r.dat\"\n"},
         CompatCase{"btw odd quarters", 17, 0, 3, 77, -1, 77, 0, 1.75f, 0.0f, NO_ERROR, 1.75f, 77, ""},
         CompatCase{"other pifoc", 0, 1, 1, 88, -1, 77, 0, 0.25f, 0.0f, NO_ERROR, 0.25f, 88,
                    "Warning: ramp data file \"r.dat\" was generated for a different PIFOC\n"
