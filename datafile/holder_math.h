@@ -31,4 +31,14 @@ inline std::optional<size_t> byte_count(uint64_t count, size_t size) {
     return static_cast<size_t>(count * size);
 }
 
+// Vector holders describe their allocation with a signed 32-bit measure, so
+// a vector never holds more bytes than that can count: a caller's −1 taken
+// as an unsigned count is refused, not a request for gigabytes.
+inline constexpr uint64_t kMaxVectorBytes = INT32_MAX;
+
+inline std::optional<size_t> vector_byte_count(uint64_t count, size_t size) {
+    if (size != 0 && count > kMaxVectorBytes / size) return std::nullopt;
+    return static_cast<size_t>(count * size);
+}
+
 }  // namespace kelm::holders

@@ -16,7 +16,7 @@ void release(vector_holder<T>& v) {
 template <typename T>
 int32_t vector_alloc(vector_holder<T>& v) {
     if (v.count == 0) return ERR_PARAM_OUT_OF_RANGE;
-    const auto bytes = kelm::holders::byte_count(v.count, sizeof(T));
+    const auto bytes = kelm::holders::vector_byte_count(v.count, sizeof(T));
     if (!bytes) return ERR_PARAM_OUT_OF_RANGE;
     v.size = 0;
     v.data = static_cast<T*>(gl_mem_alloc(*bytes));
@@ -33,7 +33,7 @@ int32_t vector_resize(vector_holder<T>& v, uint32_t n, bool keep) {
         v.count = 0;
         return NO_ERROR;
     }
-    const auto bytes = kelm::holders::byte_count(n, sizeof(T));
+    const auto bytes = kelm::holders::vector_byte_count(n, sizeof(T));
     if (!bytes) return ERR_PARAM_OUT_OF_RANGE;
     if (n > v.size || (n < v.size && !keep)) {
         release(v);

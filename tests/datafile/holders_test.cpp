@@ -87,6 +87,53 @@ TEST(VectorHolder, FailuresLeaveNothingToIndex) {
     EXPECT_EQ(v.size, 0u);
 }
 
+// A count whose bytes a vector cannot describe (a caller's -1 taken as an
+// unsigned count among them) is refused before anything is asked of the
+// allocator, and the holder keeps what it had.
+TEST(VectorHolder, CountsBeyondWhatTheHolderDescribesAreRefused) {
+    const struct {
+        const char* what;
+        int32_t (*resize)(void*);
+        int32_t result;  // with the allocator refusing every request
+    } cases[] = {
+        {"f64 -1", [](void* v) { return vec_f64_resize(static_cast<vec_f64*>(v), static_cast<uint32_t>(-1), false); },
+         ERR_PARAM_OUT_OF_RANGE},
+        {"u8 -1", [](void* v) { return vec_u8_resize(static_cast<vec_u8*>(v), static_cast<uint32_t>(-1), false); },
+         ERR_PARAM_OUT_OF_RANGE},
+        {"f64 largest", [](void* v) { return vec_f64_resize(static_cast<vec_f64*>(v), INT32_MAX / 8, false); },
+         ERR_NO_MEM},
+        {"f64 one more", [](void* v) { return vec_f64_resize(static_cast<vec_f64*>(v), INT32_MAX / 8 + 1, false); },
+         ERR_PARAM_OUT_OF_RANGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vec_f64 f;
+        vec_f64_init(&f);
+        ASSERT_EQ(vec_f64_resize(&f, 3, false), NO_ERROR);
+        vec_u8 u;
+        vec_u8_init(&u);
+        ASSERT_EQ(vec_u8_resize(&u, 3, false), NO_ERROR);
+        void* holder = std::string_view(c.what).starts_with("u8") ? static_cast<void*>(&u) : static_cast<void*>(&f);
+        {
+            RefuseMemory refuse;
+            EXPECT_EQ(c.resize(holder), c.result);
+        }
+        if (c.result == ERR_PARAM_OUT_OF_RANGE) {
+            EXPECT_EQ(f.count, 3u);
+            EXPECT_EQ(u.count, 3u);
+            EXPECT_NE(f.data, nullptr);
+            EXPECT_NE(u.data, nullptr);
+        }
+        vec_f64_free(&f);
+        vec_u8_free(&u);
+    }
+    vec_u8 v;
+    vec_u8_init(&v);
+    v.count = static_cast<uint32_t>(-1);
+    RefuseMemory refuse;
+    EXPECT_EQ(vec_u8_alloc(&v), ERR_PARAM_OUT_OF_RANGE);
+}
+
 TEST(PtrVector, AllocFreesEveryEntry) {
     ptr_vector v;
     ptr_vector_init(&v);
