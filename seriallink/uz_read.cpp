@@ -22,6 +22,19 @@ bool read_length_byte(sio_handle_t port, uint8_t* length) {
     return sio_read_data_within(port, length, 1, &got, &first) == 0 && got == 1;
 }
 
+// Reads and drops what follows a bad length byte: until the line has been
+// quiet for the port's drain gap, but never longer than one whole answer
+// (the longest answer at the board's rate after that gap), so a board that
+// keeps sending cannot hold the caller.
+void drain_bad_answer(sio_handle_t port) {
+    sio_timeouts_t drain{};
+    drain.read_interval = UZ_DRAIN_QUIET_MS;
+    drain.read_total_constant = UZ_DRAIN_LIMIT_MS;
+    uint8_t sink[UZ_DRAIN_SINK_BYTES];
+    int32_t got = 0;
+    sio_read_data_within(port, sink, static_cast<int32_t>(sizeof sink), &got, &drain);
+}
+
 enum class Verdict { success, nak, read_next, unsolicited, failed };
 
 Verdict classify(int32_t board, int32_t kind, uint8_t first) {
@@ -50,10 +63,11 @@ int32_t ur_readUZ(sio_handle_t port, uint8_t* buffer, int32_t kind, int32_t* cou
             return ERR_UZ_RECV_TIMEOUT;
         }
         // 0 and 128 and above (negative as a signed byte) are no lengths:
-        // the line is out of step, so start the next exchange afresh.
+        // the line is out of step, so drain the rest of the bad packet
+        // and let the next exchange start afresh.
         if (length == 0 || length > UZ_MAX_ANSWER) {
             gl_msg_print("ur_readUZ: invalid length byte %d\n", length);
-            ur_clearUZ(port);
+            drain_bad_answer(port);
             return ERR_UZ_RECV_FAILED;
         }
         int32_t got = 0;
@@ -61,14 +75,14 @@ int32_t ur_readUZ(sio_handle_t port, uint8_t* buffer, int32_t kind, int32_t* cou
             gl_msg_print("ur_readUZ: sio_read_data failed\n");
             return ERR_UZ_RECV_TIMEOUT;
         }
+        // A lone checksum carries no answer, whatever its value.
+        if (length < 2) return ERR_UZ_RECV_FAILED;
         const uint8_t received_sum = buffer[length - 1];
         const uint8_t computed_sum = uz_checksum(std::span<const uint8_t>(buffer, length - 1u));
         if (received_sum != computed_sum) {
             gl_msg_print("ur_readUZ: checksum err recv %d calc %d\n", received_sum, computed_sum);
             return UZ_RESULT_CHECKSUM;
         }
-        // A lone checksum carries no answer.
-        if (length < 2) return ERR_UZ_RECV_FAILED;
         switch (classify(board, kind, buffer[0])) {
             case Verdict::success: *count = length; return NO_ERROR;
             case Verdict::nak: return UZ_RESULT_NAK;

@@ -33,6 +33,10 @@ int32_t check_data_answer(sio_handle_t port, uint8_t code, const uint8_t* answer
 
 int32_t exchange(sio_handle_t port, int32_t len, uint8_t* buffer, bool dataExpected, bool checksumPresent) {
     if (buffer == nullptr || len < 2) return ERR_INVALID_PARAM;
+    // Only a port that belongs to a serial board gets the packet.
+    const SystemInfo* si = ur_instrument_of(port);
+    if (si == nullptr) return ERR_SYS_INFO_NOT_AVAIL;
+    if (!uz_is_serial_board(si->instrBdType)) return ERR_WRONG_INSTR_BOARD;
     if (!checksumPresent) buffer[len] = uz_checksum(std::span<const uint8_t>(buffer + 1, static_cast<size_t>(len - 1)));
     const int32_t send_count = checksumPresent ? len : len + 1;
     const uint8_t code = buffer[1];

@@ -320,10 +320,70 @@ TEST_P(BoardReceive, ReadWithoutInstrumentOrSerialBoardIsRefused) {
 }
 
 TEST_P(BoardReceive, SendFailureIsNotRetried) {
-    uint8_t packet[8] = {2, cmd(k_ack_cmd).code};
+    const uz_cmd_def_t& reset = cmd(k_ack_cmd);
+    uint8_t packet[8] = {2, reset.code};
+    const sio_handle_t open_port = si->link.boardPort;
+    si->link.boardPort = 987654;  // the instrument's port, but not open
     CaptureMessages messages;
     EXPECT_EQ(ur_writeUZ(987654, 2, packet, false, false), ERR_UZ_SEND_FAILED);
-    EXPECT_EQ(messages.text(), "ur_writeUZ: sio_send_data failed  i=0  len=3\nur_writeUZ failed: cmd=INVALID_PARAM\n");
+    si->link.boardPort = open_port;
+    EXPECT_EQ(messages.text(),
+              std::string("ur_writeUZ: sio_send_data failed  i=0  len=3\nur_writeUZ failed: cmd=") + reset.name + "\n");
+}
+
+// Nothing is sent on a port that no instrument owns or whose instrument has
+// no serial board: the device there is not a board.
+TEST_P(BoardReceive, NothingIsSentToAPortWithoutASerialBoard) {
+    const uz_cmd_def_t& reset = cmd(k_ack_cmd);
+    uint8_t packet[8] = {2, reset.code};
+    sim.serial().clear_received();
+    CaptureMessages messages;
+    for (int32_t board : {0, 2, 4, 5, 8}) {
+        si->instrBdType = board;
+        EXPECT_EQ(ur_writeUZ(si->link.boardPort, 2, packet, false, false), ERR_WRONG_INSTR_BOARD) << board;
+    }
+    si->instrBdType = sim.board();
+    EXPECT_EQ(ur_writeUZ(12345, 2, packet, false, false), ERR_SYS_INFO_NOT_AVAIL);
+    EXPECT_FALSE(sim.serial().wait_received(1, 100)) << sim.serial().received();
+    EXPECT_EQ(ur_writeUZ(si->link.boardPort, 2, packet, false, false), NO_ERROR);
+}
+
+// An answer of only a checksum byte is a receive error whatever the byte
+// holds: it is not a checksum error, so it is not sent again.
+TEST_P(BoardReceive, AnswerOfOnlyAChecksumIsAReceiveError) {
+    const uz_cmd_def_t& reset = cmd(k_ack_cmd);
+    sim.with_model([&](kelm::sim::BoardModel& m) {
+        m.on(uz_command_base(reset), [](auto&, const auto&) { return kelm::sim::BoardReply::raw({}); });
+    });
+    for (bool bad_sum : {false, true}) {
+        SCOPED_TRACE(bad_sum ? "nonzero checksum byte" : "zero checksum byte");
+        sim.clear_requests();
+        if (bad_sum) sim.bad_checksum_next(1);
+        EXPECT_EQ(uz_cmd(si, reset.code, reset.reqLen), ERR_UZ_RECV_FAILED);
+        EXPECT_EQ(count_of(reset.code), 1);
+    }
+}
+
+// After a bad length byte the drain gives up after about one answer's time
+// even when the board keeps sending (here 61 bytes 40 ms apart, 2.4 s).
+TEST_P(BoardReceive, DrainAfterABadLengthByteIsBounded) {
+    const uz_cmd_def_t& query = cmd(k_query);
+    sim.with_model([&](kelm::sim::BoardModel& m) {
+        m.on(uz_command_base(query), [](auto&, const auto&) { return kelm::sim::BoardReply::raw(std::vector<uint8_t>(60, 7)); });
+    });
+    sim.bad_length_next(1, 200);
+    sim.serial().set_byte_gap_ms(40);
+    uint8_t answer[UZ_MAX_ANSWER] = {};
+    EXPECT_EQ(uz_query(si, query.code, answer, query.reqLen), ERR_UZ_RECV_FAILED);
+    // What the drain left is still on its way: the call came back long
+    // before the board stopped sending.
+    uint8_t rest[64];
+    int32_t got = 0;
+    const sio_timeouts_t collect{200, 0, 5000, 0, 1000};
+    ASSERT_EQ(sio_set_timeouts(si->link.boardPort, &collect), NO_ERROR);
+    sio_read_data(si->link.boardPort, rest, static_cast<int32_t>(sizeof rest), &got);
+    EXPECT_GE(got, 40) << "bytes left after the drain";
+    sim.serial().set_byte_gap_ms(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBoards, BoardReceive, ::testing::ValuesIn(k_boards), board_name);
