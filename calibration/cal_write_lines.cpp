@@ -1,8 +1,10 @@
 #include "calibration/cal_write_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "calibration/cal_read_error.h"
 #include "calibration/cal_spec_table.h"
@@ -16,6 +18,15 @@ namespace {
 constexpr double kMicrometre = 1e-6;
 constexpr double kMaxSingle = std::numeric_limits<float>::max();
 constexpr int32_t kDefaultPid[10] = {700, 0, 15050, 0, 0, 0, 0, 0, 0, 0};
+
+// Whether the reader takes `text` back whole as one plain (unquoted) word.
+bool is_plain_word(std::string_view text) {
+    if (text.empty() || text.size() > kCalWordMax || text[0] == '#' || cal_is_single_char_word(text[0])) return false;
+    for (char c : text) {
+        if (cal_is_blank(c) || c == '"' || c == '\r' || c == '\n') return false;
+    }
+    return true;
+}
 
 bool one_of(int32_t v, std::initializer_list<int32_t> set) {
     for (int32_t x : set) {
@@ -157,9 +168,16 @@ void Writer::write_llc_range(const CalSpecLine& line) {
         if (differs(si_.llcRange, 0, 4095)) level = 1;
         if (differs(si_.llcRange2, 0, 100)) level = 2;
     }
-    // On a CAN board a second range of (0, 65535) is what the reader derives
-    // when the file gives one pair; written, it would exceed the pair's limit.
-    if (board == CAL_BOARD_CAN && level == 2 && !differs(si_.llcRange2, 0, 65535)) level = 1;
+    if (board == CAL_BOARD_CAN) {
+        // Whatever the system, the reader gives a CAN board (0, 65535) for
+        // each pair the file leaves out: any other range is written, or it
+        // would not read back.
+        if (differs(si_.llcRange, 0, 65535)) level = std::max(level, 1);
+        if (differs(si_.llcRange2, 0, 65535)) level = 2;
+        // A second range of (0, 65535) is what the reader derives when the
+        // file gives one pair; written, it would exceed the pair's limit.
+        if (level == 2 && !differs(si_.llcRange2, 0, 65535)) level = 1;
+    }
     if (level == 0) return;
     key(line);
     std::fprintf(out_, "  %d  %d", si_.llcRange[0], si_.llcRange[1]);
@@ -169,6 +187,9 @@ void Writer::write_llc_range(const CalSpecLine& line) {
 
 void Writer::write_mags(const CalSpecLine& line, const double* mags) {
     if (one_of(si_.systemType, {14, 16, 17, 21})) {
+        // The fixed form reads back as two magnifications: without any it
+        // would invent them.
+        if (si_.magCount == 0) return;
         key(line);
         std::fprintf(out_, "  %6.4f  %6.4f\n", mags[0], mags[1]);
         return;
@@ -285,7 +306,13 @@ void Writer::write_line(const CalSpecLine& line) {
         case 2:  // InstrName, quoted
             if (s.instrName.empty()) return;
             key(line);
-            std::fprintf(out_, "  \"%s\"\n", s.instrName.c_str());
+            // A quoted word holds one character less than a plain one: a
+            // name of the plain word's full length is written plain.
+            if (s.instrName.view().size() > kCalQuotedWordMax && is_plain_word(s.instrName.view())) {
+                std::fprintf(out_, "  %s\n", s.instrName.c_str());
+            } else {
+                std::fprintf(out_, "  \"%s\"\n", s.instrName.c_str());
+            }
             return;
         case 5: simple(line); return;
         case 6:
@@ -440,7 +467,9 @@ void Writer::write_line(const CalSpecLine& line) {
             return;
         }
         case 35:
-            if (s.turret == 0) return;
+            // A second value without a turret (left by the accessory
+            // correction) is written too, or it would read back as 5.
+            if (s.turret == 0 && s.turret2 == kCalDefaultTurret2) return;
             key(line);
             put_int(s.turret);
             if (s.turret2 != kCalDefaultTurret2) put_int(s.turret2);

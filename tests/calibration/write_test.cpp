@@ -31,12 +31,8 @@ void expect_same_slot(const SystemInfo& expected_const, const SystemInfo& actual
         for (int i = 0; i < line.valueCount; ++i) {
             const CalValueSpec& v = line.values[i];
             if (v.field == nullptr) continue;
-            // The writer leaves out LLC Range on board 7 and on CAN boards of
-            // the systems its level rules do not name.
-            if (line.handler == CalHandler::LlcRange &&
-                (expected.instrBdType == 7 || (expected.instrBdType == 8 && expected.systemType == 23))) {
-                continue;
-            }
+            // The writer leaves out LLC Range on board 7.
+            if (line.handler == CalHandler::LlcRange && expected.instrBdType == 7) continue;
             const int32_t reps = (v.flags & CAL_V_REPEAT)                ? line.maxRepeat
                                  : line.handler == CalHandler::PidVals ? 2
                                                                        : 1;
@@ -294,6 +290,37 @@ TEST_F(CalWrite, ReconciledLinesReadBack) {
     cal_empty_slot(other);
     ASSERT_EQ(read_text_file(std::string(kBoard1) + "ZAxisBacklash 0\n"), NO_ERROR);
     round_trip();
+}
+
+// Slots whose lines the writer once left out or wrote in a form that reads
+// back differently.
+TEST_F(CalWrite, EverySlotReadsBackTheSame) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"fixed-form system without magnifications", std::string(kBoard1) + "Antares 1 2 100\nInvertData 1\n"},
+        {"fixed-form system with magnifications", std::string(kBoard1) + "Antares 1 2 100\nInvertData 1\nSysMag 1 2\n"},
+        {"VegaCan with its own LLC range",
+         "VegaCan 1 2 300\nVersion GigE 1 CAN\nMacAddress 0 1 2 3 4 5\nCamera Type xc77\nLight LED 0.5\n"
+         "LLC Target 99\nLLC Range 10 60000\n"},
+        {"Mimosa with the first range of board 1",
+         "Mimosa 1 1 100\nVersion None 0 CAN\nMacAddress 1 2 3 4 5 6\nCamera Type xc77\nPifoc 1\n"
+         "LLC Range 0 4095 0 100\n"},
+        {"second turret value after the accessory correction",
+         "Castor 1 1 100\nVersion None 0 CAN\nMacAddress 1 2 3 4 5 6\nCamera Type xc77\nPifoc 1\n"
+         "IgnoreDualBrushMotor\nTurret 3 7\n"},
+        {"plain instrument name of 81 characters", std::string(kBoard1) + "InstrName " + std::string(81, 'n') + "\n"},
+        {"quoted instrument name of 80 characters", std::string(kBoard1) + "InstrName \"" + std::string(79, 'q') + " \"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cal_empty_slot(si);
+        cal_empty_slot(other);
+        ASSERT_EQ(read_text_file(c.text), NO_ERROR) << messages();
+        round_trip();
+    }
+    EXPECT_EQ(si.instrName.view(), "q" + std::string(78, 'q') + " ");
 }
 
 TEST_F(CalWrite, SlotOutOfRange) { EXPECT_EQ(sb_writeCal(5, dir.file("x").c_str()), ERR_PARAM_OUT_OF_RANGE); }
