@@ -33,7 +33,8 @@ int32_t resolve(FtpInfo& ftp, std::string& path) {
     path = plat::to_posix_separators(ftp.materialsFile.view());
     if (is_rooted(path)) return NO_ERROR;
     const char* found = nullptr;
-    const int32_t result = u_find_file(path.c_str(), &found);
+    // The name is a word of the calibration file: narrow, whatever its bytes.
+    const int32_t result = u_find_narrow_file(path, &found);
     if (result != NO_ERROR || found == nullptr) {
         gl_msg_print("Cannot access FTP materials file \"%s\"\n", ftp.materialsFile.c_str());
         gl_msg_print("%s\n", err_name(result != NO_ERROR ? result : ERR_CANT_READ_FILE));

@@ -1,6 +1,7 @@
 #include "platform/path.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace plat {
 
@@ -31,23 +32,46 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool is_wide_path(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(path);
+    return is_wide_path(std::string_view(path, 2));
+}
+
+bool is_wide_path(std::string_view path) {
+    if (path.size() < 2) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(path.data());
     return (p[0] == kBomLe[0] && p[1] == kBomLe[1]) || (p[0] == kBomBe[0] && p[1] == kBomBe[1]);
 }
 
-std::string native_path(const char* path) {
-    if (path == nullptr) return {};
-    if (!is_wide_path(path)) return path;
-    const auto* p = reinterpret_cast<const unsigned char*>(path);
+namespace {
+
+// Decodes the units after the mark up to a zero unit, and never past
+// `size` bytes when that is known (a last odd byte is no unit).
+std::string decode_wide(const unsigned char* p, std::optional<size_t> size) {
     const bool big_endian = p[0] == kBomBe[0];
     std::u16string units;
-    for (const unsigned char* u = p + 2;; u += 2) {
+    for (size_t i = 2; !size || i + 1 < *size; i += 2) {
+        const unsigned char* u = p + i;
         const char16_t unit = big_endian ? static_cast<char16_t>((u[0] << 8) | u[1])
                                          : static_cast<char16_t>(u[0] | (u[1] << 8));
         if (unit == 0) break;
         units.push_back(unit);
     }
     return utf16_to_utf8(units);
+}
+
+}  // namespace
+
+std::string native_path(const char* path) {
+    if (path == nullptr) return {};
+    if (!is_wide_path(path)) return path;
+    return decode_wide(reinterpret_cast<const unsigned char*>(path), std::nullopt);
+}
+
+std::string native_path(std::string_view path) {
+    if (!is_wide_path(path)) {
+        // A narrow path ends at its first NUL, as a C string would.
+        return std::string(path.substr(0, path.find('\0')));
+    }
+    return decode_wide(reinterpret_cast<const unsigned char*>(path.data()), path.size());
 }
 
 std::string make_wide_path(std::string_view utf8, bool big_endian) {

@@ -14,10 +14,16 @@ namespace plat {
 
 // True when `path` starts with a UTF-16 byte-order mark.
 bool is_wide_path(const char* path);
+bool is_wide_path(std::string_view path);
 
 // The path to hand to the operating system: a wide path decoded to UTF-8,
-// any other path copied unchanged. A null path gives an empty text.
+// any other path copied unchanged. A null path gives an empty text. A wide
+// path given as a bare pointer is read up to its zero unit; given with its
+// size (std::string, std::string_view) it is never read past that size.
+// Names read from text files are narrow: they never come here as wide
+// paths (see u_find_narrow_file).
 std::string native_path(const char* path);
+std::string native_path(std::string_view path);
 
 // Builds a wide path (mark + UTF-16 units + zero unit) from UTF-8 text, as a
 // caller holding a wide-character name would pass it.

@@ -44,12 +44,10 @@ int32_t u_copy_file(const char* source, const char* destination) {
     return NO_ERROR;
 }
 
-int32_t u_find_file(const char* name, const char** result) {
-    release_found();
-    if (result != nullptr) *result = nullptr;
-    if (name == nullptr || name[0] == '\0') return NO_ERROR;
+namespace {
 
-    const std::string wanted = plat::to_posix_separators(plat::native_path(name));
+// The search of u_find_file for a name already in narrow (UTF-8) form.
+int32_t find_file(const std::string& wanted, const char** result) {
     std::string candidates[2];
     int count = 0;
     if (is_anchored(wanted)) {
@@ -74,4 +72,20 @@ int32_t u_find_file(const char* name, const char** result) {
         gl_mem_free(path);
     }
     return ERR_CANT_READ_FILE;
+}
+
+}  // namespace
+
+int32_t u_find_file(const char* name, const char** result) {
+    release_found();
+    if (result != nullptr) *result = nullptr;
+    if (name == nullptr || name[0] == '\0') return NO_ERROR;
+    return find_file(plat::to_posix_separators(plat::native_path(name)), result);
+}
+
+int32_t u_find_narrow_file(std::string_view name, const char** result) {
+    release_found();
+    if (result != nullptr) *result = nullptr;
+    if (name.empty()) return NO_ERROR;
+    return find_file(plat::to_posix_separators(name), result);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // True when `path` names an existing regular file (directories, devices,
 // missing paths and failed queries are false).
@@ -19,3 +20,9 @@ int32_t u_copy_file(const char* source, const char* destination);
 // Errors: ERR_CANT_READ_FILE (not found), ERR_CANT_OPEN_FILE (no
 // configuration directory to search), ERR_NO_MEM.
 int32_t u_find_file(const char* name, const char** result);
+
+// The same search for a name read from a text file (a calibration word, a
+// configuration entry): it is a narrow name whatever its first bytes, never
+// a wide-character path. Every candidate it tries, and the result, is a
+// narrow path (a found relative name is prefixed with "./").
+int32_t u_find_narrow_file(std::string_view name, const char** result);

@@ -337,6 +337,22 @@ TEST_F(FtpSlot, BareNameIsFoundInTheCurrentThenTheConfigurationDirectory) {
     EXPECT_EQ(ftp->materials.listCount, 1);
 }
 
+// A name from a calibration setting line is narrow whatever its first
+// bytes: one starting with FE FF is not taken for a wide-character path
+// (whose decoding would read past the name looking for a zero unit).
+TEST_F(FtpSlot, NameStartingWithAByteOrderMarkIsANarrowName) {
+    TempDir work;
+    ScopedCwd cwd(work.path());
+    for (const std::string& name : {"\xFE\xFF" + std::string(25, 'm'), std::string("\xFF\xFEm.txt")}) {
+        SCOPED_TRACE(name.size());
+        write_file(work.file(name), kHeading + kGood);
+        ftp->materialsFile.set(name);
+        CaptureMessages capture;
+        ASSERT_EQ(ftp_load_materials(&si), NO_ERROR) << capture.text();
+        EXPECT_EQ(ftp->materials.listCount, 1);
+    }
+}
+
 TEST_F(FtpSlot, NameThatIsNowhereCannotBeRead) {
     ConfigDir config;
     TempDir work;
@@ -382,8 +398,9 @@ namespace {
 
 // The example file shipped in examples/cal reads as documented.
 TEST(FtpMaterialsExample, ShippedExampleReads) {
-    const std::string source = __FILE__;
-    const std::string path = source.substr(0, source.rfind("/tests/")) + "/examples/cal/FtpMaterials.txt";
+    // The source path may be relative (compiler caches rewrite it): the
+    // build names the examples folder.
+    const std::string path = std::string(KELM_EXAMPLES_DIR) + "/cal/FtpMaterials.txt";
     Materials mat;
     CaptureMessages capture;
     ASSERT_EQ(ftp_read_materials_file(path.c_str(), &mat.m), NO_ERROR) << capture.text();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 TEST(WidePath, NarrowPathIsUsedAsItIs) {
@@ -32,6 +35,26 @@ TEST(WidePath, UnpairedSurrogateBecomesReplacementCharacter) {
 
 TEST(WidePath, BackslashesBecomeSlashes) {
     EXPECT_EQ(plat::to_posix_separators("..\\cfg\\ramps"), "../cfg/ramps");
+}
+
+// Given its size, a wide path is never decoded past it, with or without a
+// zero unit (AddressSanitizer watches the exact-size buffers).
+TEST(NativePath, SizedWidePathStaysInItsBuffer) {
+    const struct {
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {std::string("\xFE\xFF\0" "a\0" "b", 6), "ab"},
+        {std::string("\xFE\xFF\0" "a\0", 5), "a"},
+        {std::string("\xFF\xFE" "a\0" "b\0\0\0" "zz", 10), "ab"},
+        {std::string("\xFE\xFF", 2), ""},
+        {std::string("plain\0tail", 10), "plain"},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<char[]> exact(new char[c.bytes.size()]);
+        std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(plat::native_path(std::string_view(exact.get(), c.bytes.size())), c.expected);
+    }
 }
 
 }  // namespace
