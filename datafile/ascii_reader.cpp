@@ -29,6 +29,10 @@ int32_t read_block(TextSource& source, M* m, int64_t (*element_count)(const M&),
     uint64_t count = 0;
     if (const int32_t err = kelm::datafile::block_value_count(element_count(*m), count); err != NO_ERROR) return err;
     if (count == 0) return NO_ERROR;
+    // Each value takes a digit and a separator at least: a block that the
+    // rest of the file cannot hold is refused before it is allocated.
+    const auto left = static_cast<uint64_t>(source.end() - source.position());
+    if (count > (left + 1) / 2) return ERR_CANT_READ_FILE;
     if (alloc(m) != NO_ERROR) return ERR_NO_MEM;
     return source.read_values(m->matrix, count) ? NO_ERROR : ERR_CANT_READ_FILE;
 }

@@ -74,11 +74,14 @@ int MappedFile::open(const char* path) {
     release();
     if (path == nullptr) return EINVAL;
     const std::string native = native_path(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, so a FIFO without writer is seen at once; only a
+    // regular file is read (a FIFO or device could be endless).
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
     int err = ::fstat(fd, &st) == 0 ? 0 : errno;
-    if (err == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (err == 0 && !S_ISREG(st.st_mode)) err = ENODEV;
+    if (err == 0 && st.st_size > 0) {
         // A zero-filled reservation one page longer than the file, with the
         // file mapped over its start: the padding after the data is the
         // rest of the last page and the page after it, whatever the size.

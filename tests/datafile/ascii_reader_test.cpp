@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "ascii_file.h"
 #include "datafile/ascii.h"
 #include "errors/err_codes.h"
 #include "support/test_support.h"
+#include "util/memhooks.h"
 
 namespace {
 
@@ -253,6 +256,60 @@ TEST_F(ReadAscii, ReportsEachFaultWithItsCodeAndLine) {
         EXPECT_EQ(intens.matrix, nullptr) << bad.what;
         EXPECT_EQ(phase.matrix, nullptr) << bad.what;
         EXPECT_EQ(intens.size, 0u) << bad.what;
+    }
+}
+
+// Records the largest request made of the allocator hooks while it lives.
+class LargestRequest {
+public:
+    LargestRequest() : alloc_(gl_mem_alloc), calloc_(gl_mem_calloc) {
+        largest_ = 0;
+        gl_mem_alloc = [](size_t n) {
+            note(n);
+            return std::malloc(n);
+        };
+        gl_mem_calloc = [](size_t count, size_t n) {
+            note(count * n);
+            return std::calloc(count, n);
+        };
+    }
+    ~LargestRequest() {
+        gl_mem_alloc = alloc_;
+        gl_mem_calloc = calloc_;
+    }
+    static size_t largest() { return largest_; }
+
+private:
+    static void note(size_t n) { largest_ = std::max(largest_, n); }
+    static inline size_t largest_ = 0;
+    mem_alloc_fn alloc_;
+    mem_calloc_fn calloc_;
+};
+
+// A header that announces more values than the rest of the file could hold
+// (each takes a digit and a separator at least) is refused before anything
+// is allocated for them.
+TEST_F(ReadAscii, BlocksLargerThanTheFileAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* what;
+        const char* intens_line;
+        const char* phase_line;
+        bool with_intens;
+    };
+    for (const Case& c : {Case{"both blocks huge", "0 0 32767 32767 4 0", "0 0 32767 32767", true},
+                          Case{"phase huge", "0 0 0 0 0 0", "0 0 32767 32767", true},
+                          Case{"phase huge, no intensities wanted", "5 6 3 2 2 7", "0 0 32767 32767", false},
+                          Case{"one value more than the body holds", "5 6 3 2 2 7", "8 9 13 1", true}}) {
+        SCOPED_TRACE(c.what);
+        AsciiFile f = AsciiFile::valid();
+        f.header[2] = c.intens_line;
+        f.header[3] = c.phase_line;
+        // Intensities 1..12; 12 phase values fit the last block's 23 bytes,
+        // 13 would not.
+        f.body = "#\n1 2 3 4 5 6 7 8 9 10 11 12\n#\n1 2 3 4 5 6 7 8 9 1 2 3";
+        LargestRequest requests;
+        EXPECT_EQ(read(f.text(), c.with_intens, true), ERR_CANT_READ_FILE);
+        EXPECT_LT(LargestRequest::largest(), size_t{1} << 20);
     }
 }
 
