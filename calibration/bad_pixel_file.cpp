@@ -127,7 +127,7 @@ int32_t bad_pixel_file_load(const char* path, BadPixelSection* sections, int32_t
     if (count == nullptr) return ERR_INVALID_PARAM;
     *count = 0;
     if (path == nullptr || sections == nullptr || capacity < 0) return ERR_INVALID_PARAM;
-    FILE* stream = plat::open_file(path, "r");
+    FILE* stream = plat::open_regular_file(path, "r");
     if (stream == nullptr) {
         text_copy_bounded(text_format("Cannot open camera bad file \"%s\"\r\n", path), message, message_size);
         return ERR_CANT_OPEN_FILE;

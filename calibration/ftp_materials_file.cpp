@@ -188,7 +188,7 @@ int32_t ftp_read_materials_file(const char* path, FtpMaterials* materials) {
     if (path == nullptr || path[0] == '\0' || materials == nullptr) return ERR_INVALID_PARAM;
     try {
         const std::string shown = plat::native_path(path);
-        FILE* stream = plat::open_file(path, "r");
+        FILE* stream = plat::open_regular_file(path, "r");
         if (stream == nullptr) {
             gl_msg_print("Cannot open FTP materials file \"%s\"\n", shown.c_str());
             return ERR_CANT_OPEN_FILE;

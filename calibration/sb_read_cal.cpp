@@ -1,5 +1,6 @@
 #include "calibration/sb_read_cal.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -102,16 +103,15 @@ int32_t cal_open(const char* path, int32_t digit, std::string& resolved, FILE** 
         return ERR_CANT_READ_FILE;
     }
     gl_msg_print("Reading system calibration file: \"%s\"\n", resolved.c_str());
-    FILE* file = plat::open_file(resolved.c_str(), "r");
+    // Only a regular file is read: a terminal, FIFO or other device could
+    // block or never end. It is refused without reading from it.
+    FILE* file = plat::open_regular_file(resolved.c_str(), "r");
     if (file == nullptr) {
-        cal_read_error("Cannot open file for reading.");
-        return ERR_CANT_READ_FILE;
-    }
-    // Only a regular file is read: a terminal or other device could block.
-    const std::optional<plat::FileStatus> status = plat::file_status(resolved.c_str());
-    if (!status || status->kind != plat::FileKind::Regular) {
-        std::fclose(file);
-        gl_msg_print("sb_readCal attempt from terminal device\n");
+        if (errno == plat::kNotRegularFile) {
+            gl_msg_print("sb_readCal attempt from terminal device\n");
+        } else {
+            cal_read_error("Cannot open file for reading.");
+        }
         return ERR_CANT_READ_FILE;
     }
     *stream = file;

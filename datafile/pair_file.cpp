@@ -60,7 +60,7 @@ bool parse_number(const std::string& token, float& out) {
 }  // namespace
 
 int32_t u_read_pair_file(const char* path, vec_pair_f* holder) {
-    std::unique_ptr<FILE, FileCloser> file(plat::open_file(path, "r"));
+    std::unique_ptr<FILE, FileCloser> file(plat::open_regular_file(path, "r"));
     if (!file) return ERR_CANT_OPEN_FILE;
 
     PairList pairs;

@@ -47,6 +47,21 @@ bool parse_mode(const char* mode, ParsedMode& out) {
 
 }  // namespace
 
+namespace {
+
+// Gives an open descriptor its stream; closes it when that fails.
+FILE* stream_of(int fd, const ParsedMode& pm) {
+    FILE* f = pm.binary ? ::fdopen(fd, pm.stdio_mode) : fdopen_text(fd, pm.stdio_mode);
+    if (f == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
+}  // namespace
+
 FILE* open_file(const char* path, const char* mode) {
     ParsedMode pm;
     if (path == nullptr || !parse_mode(mode, pm)) {
@@ -56,13 +71,35 @@ FILE* open_file(const char* path, const char* mode) {
     const std::string native = native_path(path);
     const int fd = ::open(native.c_str(), pm.flags | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    FILE* f = pm.binary ? ::fdopen(fd, pm.stdio_mode) : fdopen_text(fd, pm.stdio_mode);
-    if (f == nullptr) {
+    return stream_of(fd, pm);
+}
+
+FILE* open_regular_file(const char* path, const char* mode) {
+    ParsedMode pm;
+    if (path == nullptr || !parse_mode(mode, pm) || pm.flags != O_RDONLY) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const std::string native = native_path(path);
+    // Opening without blocking returns at once for a FIFO without writer;
+    // the descriptor's own status then decides, so nothing can swap the
+    // entry between the check and the read.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = kNotRegularFile;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
+        return nullptr;
     }
-    return f;
+    return stream_of(fd, pm);
 }
 
 std::optional<FileStatus> file_status(const char* path) {
@@ -97,18 +134,11 @@ bool same_file(const char* a, const char* b) {
 
 std::optional<uint64_t> stream_size(FILE* stream) {
     if (stream == nullptr) return std::nullopt;
-    const int fd = ::fileno(stream);
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fflush(stream) != 0 || ::fstat(fd, &st) != 0) return std::nullopt;
-        return static_cast<uint64_t>(st.st_size);
-    }
-    // Text streams have no descriptor of their own: measure by seeking.
-    const off_t here = ::ftello(stream);
-    if (here < 0 || ::fseeko(stream, 0, SEEK_END) != 0) return std::nullopt;
-    const off_t end = ::ftello(stream);
-    if (::fseeko(stream, here, SEEK_SET) != 0 || end < 0) return std::nullopt;
-    return static_cast<uint64_t>(end);
+    int fd = ::fileno(stream);
+    if (fd < 0) fd = text_stream_descriptor(stream);
+    struct stat st {};
+    if (fd < 0 || ::fflush(stream) != 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
 }
 
 int copy_file(const char* source, const char* destination) {

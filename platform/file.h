@@ -3,6 +3,7 @@
 // convention (see path.h): wide-character paths are decoded here.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,13 @@ namespace plat {
 // is a text-mode stream that writes CR LF and reads LF (see text_stream.h).
 // Returns null with errno set on failure.
 FILE* open_file(const char* path, const char* mode);
+
+// Opens a file for reading ("r" or "rb") only when it is a regular file: a
+// FIFO, device or directory is refused at once, without blocking and
+// without reading from it, with errno kNotRegularFile. Readers of file
+// formats open their input this way.
+FILE* open_regular_file(const char* path, const char* mode);
+inline constexpr int kNotRegularFile = ENODEV;
 
 enum class FileKind { Regular, Directory, Other };
 

@@ -40,7 +40,7 @@ int32_t rr_read_ramp_file(const char* path, rr_ramp_hdr_t* header, uint16_t** po
     std::memset(header, 0, sizeof *header);
     release_points(points);
 
-    FilePtr file(plat::open_file(path, "rb"));
+    FilePtr file(plat::open_regular_file(path, "rb"));
     if (!file) return ERR_CANT_OPEN_FILE;
     unsigned char magic[4];
     if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic) return ERR_PREMATURE_EOF;

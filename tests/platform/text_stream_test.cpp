@@ -50,6 +50,40 @@ TEST(TextStream, CrLfSplitAcrossReadsStillJoins) {
     for (size_t buffer : {1u, 2u, 3u, 5u, 4096u}) EXPECT_EQ(read_text(dir.file("t.txt"), buffer), expected) << buffer;
 }
 
+// A position told can be sought back to, wherever CR LF pairs stand before
+// it in the stream's buffer, and whatever the buffer's size.
+TEST(TextStream, PositionsRoundTrip) {
+    TempDir dir;
+    std::string raw;
+    for (int i = 0; i < 300; ++i) raw += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    write_file(dir.file("t.txt"), raw);
+    for (size_t buffer : {0u, 7u, 64u, 4096u}) {
+        SCOPED_TRACE(buffer);
+        FILE* f = plat::open_file(dir.file("t.txt").c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        if (buffer != 0) setvbuf(f, nullptr, _IOFBF, buffer);
+        for (int skip : {0, 13, 250, 911}) {
+            for (int i = 0; i < skip; ++i) std::fgetc(f);
+            const long told = std::ftell(f);
+            ASSERT_GE(told, 0);
+            char first[40] = {};
+            const size_t got = std::fread(first, 1, sizeof first, f);
+            ASSERT_EQ(std::fseek(f, told, SEEK_SET), 0);
+            char again[40] = {};
+            ASSERT_EQ(std::fread(again, 1, sizeof again, f), got);
+            EXPECT_EQ(std::string(first, got), std::string(again, got)) << "at " << told;
+            ASSERT_EQ(std::fseek(f, told, SEEK_SET), 0);
+        }
+        ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+        const long end = std::ftell(f);
+        std::rewind(f);
+        long chars = 0;
+        while (std::fgetc(f) != EOF) ++chars;
+        EXPECT_EQ(end, chars);
+        std::fclose(f);
+    }
+}
+
 TEST(TextStream, BinaryModeIsNeverTranslated) {
     TempDir dir;
     FILE* f = plat::open_file(dir.file("b.bin").c_str(), "wb");
