@@ -162,6 +162,21 @@ int rename_file(const char* from, const char* to) {
     return ::rename(native_path(from).c_str(), native_path(to).c_str()) == 0 ? 0 : errno;
 }
 
+unsigned process_umask() {
+    // Read, never set: setting the mask to learn it would change it for
+    // every other thread meanwhile.
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mask & 0777;
+    }
+    return 022;  // the usual mask, when the system does not tell
+}
+
 int match_file_mode(const char* file, const char* model) {
     if (file == nullptr || model == nullptr) return EINVAL;
     mode_t mode;
@@ -169,9 +184,7 @@ int match_file_mode(const char* file, const char* model) {
     if (::stat(native_path(model).c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~process_umask();
     }
     return ::chmod(native_path(file).c_str(), mode) == 0 ? 0 : errno;
 }

@@ -64,6 +64,9 @@ int rename_file(const char* from, const char* to);
 // Returns 0 or the system error number.
 int match_file_mode(const char* file, const char* model);
 
+// The process's file-creation mask, read without changing it.
+unsigned process_umask();
+
 // The system's temporary folder: TMPDIR when set, else /tmp.
 std::string temp_dir();
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/signal_cleanup.h"
 #include "platform/text_stream.h"
@@ -33,11 +34,7 @@ FILE* stream_on(int fd, FileReplacement::Mode mode) {
 }
 
 // The permissions a file created by this process would get.
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+mode_t new_file_mode() { return 0666 & ~static_cast<mode_t>(process_umask()); }
 
 // Gives the new file the owner, group and mode of the file it replaces.
 // Owner and group are kept where the process may set them (the owner only

@@ -1,6 +1,9 @@
 // sb_writeCal: exact layout of the special lines, replacement of the target
 // as a whole, and round trips: every file it writes reads back into the
 // same slot values, and writing that slot again gives the same bytes.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -249,6 +252,41 @@ TEST_F(CalWrite, ReplacedFileKeepsItsPermissions) {
     ::chmod(target.c_str(), 0640);
     ASSERT_EQ(read_text_file(kBoard1), NO_ERROR);
     ASSERT_EQ(sb_writeCal(kSlot, target.c_str()), NO_ERROR) << messages();
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A calibration file reached through a symbolic link: the file it points to
+// is replaced and the link stays a link.
+TEST_F(CalWrite, LinkedFileIsReplacedAndTheLinkKept) {
+    const std::string real = dir.file("real.cal");
+    const std::string link = dir.file("link.cal");
+    write_file(real, "old contents");
+    ::chmod(real.c_str(), 0600);
+    ASSERT_EQ(::symlink("real.cal", link.c_str()), 0);
+    ASSERT_EQ(read_text_file(kBoard1), NO_ERROR);
+    ASSERT_EQ(sb_writeCal(kSlot, link.c_str()), NO_ERROR) << messages();
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(read_file(real).find("Mintaka"), std::string::npos);
+    ASSERT_EQ(sb_readCal(kOther, link.c_str()), NO_ERROR) << messages();
+    expect_same_slot(si, other);
+}
+
+// A new file gets the mode the process's mask gives, and the mask itself is
+// never changed on the way.
+TEST_F(CalWrite, NewFileFollowsTheMaskWithoutChangingIt) {
+    const mode_t saved = ::umask(027);
+    ASSERT_EQ(read_text_file(kBoard1), NO_ERROR);
+    const std::string target = dir.file("new.cal");
+    const int32_t rc = sb_writeCal(kSlot, target.c_str());
+    const mode_t after = ::umask(saved);
+    ASSERT_EQ(rc, NO_ERROR) << messages();
+    EXPECT_EQ(after, 027u);
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
