@@ -365,11 +365,13 @@ TEST_P(BoardReceive, AnswerOfOnlyAChecksumIsAReceiveError) {
 }
 
 // After a bad length byte the drain gives up after about one answer's time
-// even when the board keeps sending (here 61 bytes 40 ms apart, 2.4 s).
+// even when the board keeps sending: 31 bytes 40 ms apart (1.2 s) on real
+// time, against a drain of at most 134 ms.
 TEST_P(BoardReceive, DrainAfterABadLengthByteIsBounded) {
+    plat::ScopedSerialSpeedup real_time{1};
     const uz_cmd_def_t& query = cmd(k_query);
     sim.with_model([&](kelm::sim::BoardModel& m) {
-        m.on(uz_command_base(query), [](auto&, const auto&) { return kelm::sim::BoardReply::raw(std::vector<uint8_t>(60, 7)); });
+        m.on(uz_command_base(query), [](auto&, const auto&) { return kelm::sim::BoardReply::raw(std::vector<uint8_t>(30, 7)); });
     });
     sim.bad_length_next(1, 200);
     sim.serial().set_byte_gap_ms(40);
@@ -379,10 +381,9 @@ TEST_P(BoardReceive, DrainAfterABadLengthByteIsBounded) {
     // before the board stopped sending.
     uint8_t rest[64];
     int32_t got = 0;
-    const sio_timeouts_t collect{200, 0, 5000, 0, 1000};
-    ASSERT_EQ(sio_set_timeouts(si->link.boardPort, &collect), NO_ERROR);
-    sio_read_data(si->link.boardPort, rest, static_cast<int32_t>(sizeof rest), &got);
-    EXPECT_GE(got, 40) << "bytes left after the drain";
+    const sio_timeouts_t collect{300, 0, 5000, 0, 1000};
+    sio_read_data_within(si->link.boardPort, rest, static_cast<int32_t>(sizeof rest), &got, &collect);
+    EXPECT_GE(got, 15) << "bytes left after the drain";
     sim.serial().set_byte_gap_ms(0);
 }
 
