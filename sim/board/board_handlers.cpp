@@ -20,6 +20,8 @@ uint8_t invalid_ramp_index_byte(int32_t board) { return board == 1 ? 23 : board 
 
 bool valid_slot(const BoardState& s, uint8_t slot) { return slot < s.slots.size(); }
 
+constexpr uint8_t kDeletableSlots = 12;
+
 void install_ramp_handlers(BoardModel& m) {
     m.on("RAMP_LOAD", [](BoardState& s, const BoardRequest& r) {
         if (!valid_slot(s, r.u8(0))) return BoardReply::nak();
@@ -44,7 +46,10 @@ void install_ramp_handlers(BoardModel& m) {
         return BoardReply::ack();
     });
     m.on("RAMP_DELETE", [](BoardState& s, const BoardRequest& r) {
-        if (!valid_slot(s, r.u8(0))) return BoardReply::nak();
+        // Every board takes a delete of slots 0 to 11 (the loader clears
+        // that many whatever the board has); one it does not have is empty.
+        if (r.u8(0) >= kDeletableSlots) return BoardReply::nak();
+        if (!valid_slot(s, r.u8(0))) return BoardReply::ack();
         s.slots[r.u8(0)] = BoardRampSlot{};
         if (s.runningSlot == r.u8(0)) s.runningSlot = -1;
         return BoardReply::ack();
