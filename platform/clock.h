@@ -78,6 +78,9 @@ public:
     explicit VirtualClock(std::time_t wall_start = 1'300'000'000, Mode mode = Mode::simple)
         : wall_start_(wall_start), mode_(mode) {}
     explicit VirtualClock(Mode mode) : VirtualClock(1'300'000'000, mode) {}
+    // Ends the timed waits still running on this clock as timed out, so a
+    // thread that outlives a test's clock never touches it again.
+    ~VirtualClock() override;
     void sleep_us(uint64_t microseconds) override;
     bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadline_us,
                     const std::function<bool()>& ready) override;

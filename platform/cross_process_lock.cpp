@@ -53,6 +53,8 @@ WaitResult CrossProcessLock::lock(uint32_t timeout_ms) {
     for (;;) {
         const WaitResult r = try_lock();
         if (r != WaitResult::timed_out) return r;
+        // A clock replaced during the wait ends it: its time no longer holds.
+        if (&clock() != &c) return WaitResult::timed_out;
         // flock cannot wait with a limit: look again until the time is up.
         const uint64_t waited = c.monotonic_ms() - start;
         if (timeout_ms != WAIT_FOREVER && waited >= timeout_ms) return WaitResult::timed_out;

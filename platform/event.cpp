@@ -86,20 +86,23 @@ WaitAnyResult wait_any(std::span<Event* const> events, uint32_t timeout_ms) {
         }
         return false;
     };
-    Clock& c = clock();
-    const uint64_t end = timeout_ms == WAIT_FOREVER ? NO_DEADLINE : c.monotonic_us() + uint64_t{timeout_ms} * 1000;
+    Clock* c = &clock();
+    const uint64_t end = timeout_ms == WAIT_FOREVER ? NO_DEADLINE : c->monotonic_us() + uint64_t{timeout_ms} * 1000;
     for (;;) {
         // Sleep no longer than the first armed timer; wake when timers change.
         uint64_t until = end;
         for (const Event* e : events) until = std::min(until, EventAccess::due(*e));
         const uint64_t generation = g_timer_generation;
-        c.wait_until(sync_detail::sync_condition(), lock, until,
-                     [&] { return any_set() || g_timer_generation != generation; });
+        c->wait_until(sync_detail::sync_condition(), lock, until,
+                      [&] { return any_set() || g_timer_generation != generation; });
         if (any_set()) {
             EventAccess::consume(*events[found]);
             return {WaitResult::signalled, found};
         }
-        if (end != NO_DEADLINE && c.monotonic_us() >= end) return {WaitResult::timed_out, 0};
+        // A clock replaced (and perhaps gone) during the wait ends it: its
+        // time no longer holds.
+        if (&clock() != c) return {WaitResult::timed_out, 0};
+        if (end != NO_DEADLINE && c->monotonic_us() >= end) return {WaitResult::timed_out, 0};
     }
 }
 

@@ -16,11 +16,12 @@ namespace plat {
 struct Participant {};
 
 struct Waiter {
+    const VirtualClock* clock;              // the clock it waits on; null: none
     Participant* owner;                     // null: a thread that takes no part
     uint64_t deadline;                      // NO_DEADLINE: none
     const std::function<bool()>* ready;     // null: waits outside the clock
     std::condition_variable* cv;            // null: nothing to wake
-    bool released = false;                  // the time reached its deadline
+    bool released = false;                  // the time reached its deadline, or its clock ended
 };
 
 namespace {
@@ -87,6 +88,16 @@ struct VirtualTime {
     }
 };
 
+VirtualClock::~VirtualClock() {
+    if (mode_ == Mode::simple) return;
+    std::lock_guard lock(sync_detail::sync_mutex());
+    for (Waiter* w : registry().waiters) {
+        if (w->clock != this || w->deadline == NO_DEADLINE) continue;
+        w->released = true;
+        w->cv->notify_all();
+    }
+}
+
 void VirtualClock::sleep_us(uint64_t microseconds) {
     if (mode_ == Mode::simple) {
         now_us_ += microseconds;
@@ -117,7 +128,7 @@ bool VirtualClock::wait_until(std::condition_variable& cv, std::unique_lock<std:
         }
         return false;
     }
-    Waiter self{t_participant, deadline_us, &ready, &cv};
+    Waiter self{this, t_participant, deadline_us, &ready, &cv};
     add_waiter(&self);
     bool result = false;
     for (;;) {
@@ -125,7 +136,9 @@ bool VirtualClock::wait_until(std::condition_variable& cv, std::unique_lock<std:
             result = true;
             break;
         }
-        if (deadline_us != NO_DEADLINE && now_us_.load() >= deadline_us) break;
+        // Released: the deadline was reached, or this clock is gone and must
+        // not be read again.
+        if (self.released || (deadline_us != NO_DEADLINE && now_us_.load() >= deadline_us)) break;
         VirtualTime::reconsider();
         if (!self.released) cv.wait(lock);
     }
@@ -143,7 +156,7 @@ ClockParticipant::~ClockParticipant() {
 
 ExternalWait::ExternalWait() {
     std::lock_guard lock(sync_detail::sync_mutex());
-    auto* w = new Waiter{t_participant, NO_DEADLINE, nullptr, nullptr};
+    auto* w = new Waiter{nullptr, t_participant, NO_DEADLINE, nullptr, nullptr};
     add_waiter(w);
     waiter_ = w;
     VirtualTime::reconsider();

@@ -189,6 +189,25 @@ TEST_F(SharedClock, ATimerWakesAThreadWhileAnotherSleeps) {
     EXPECT_EQ(vc_.elapsed_us(), 90'000'000u);
 }
 
+TEST(SharedClockLifetime, WaitsStillRunningWhenTheClockEndsTimeOut) {
+    auto vc = std::make_unique<VirtualClock>(VirtualClock::Mode::shared);
+    auto use = std::make_unique<plat::ScopedClock>(*vc);
+    Event never, waiting;
+    WaitResult r = WaitResult::failed;
+    std::thread waiter([&] {
+        waiting.set();
+        r = never.wait(1000);  // not a participant: nothing holds its time
+    });
+    {
+        plat::ClockParticipant me;  // busy until the clock goes: the time stands still
+        ASSERT_EQ(waiting.wait(plat::WAIT_FOREVER), WaitResult::signalled);
+        use.reset();
+        vc.reset();
+    }
+    waiter.join();
+    EXPECT_EQ(r, WaitResult::timed_out);
+}
+
 TEST(ProcessMutex, OutlivesEveryHandle) {
     std::weak_ptr<plat::Mutex> first;
     {
