@@ -1,11 +1,13 @@
 #include "sample_set.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "datafile/ascii.h"
 #include "errors/err_codes.h"
-#include "platform/file.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -23,6 +25,52 @@ public:
 private:
     uint32_t state_;
 };
+
+// Phase counts per wave of the made-up surface.
+constexpr double kCountsPerWave = 4096.0;
+constexpr double kTwoPi = 6.283185307179586;
+
+// Height in waves at column x, row y: tilt, a bowl and a gentle ripple, with
+// a few fringes across any size.
+double surface_waves(int x, int y, int width, int height) {
+    const double u = width > 1 ? 2.0 * x / (width - 1) - 1.0 : 0.0;
+    const double v = height > 1 ? 2.0 * y / (height - 1) - 1.0 : 0.0;
+    return 0.8 * u + 0.3 * v + 1.2 * (u * u + v * v) + 0.05 * std::sin(3.0 * u) * std::cos(2.0 * v);
+}
+
+// A small round patch without data (dust on the part), about 1/20 of the
+// width across, at least one point.
+bool in_no_data_patch(int x, int y, int width, int height) {
+    const double radius = std::max(0.6, width / 40.0);
+    const double dx = x - 0.7 * (width - 1);
+    const double dy = y - 0.3 * (height - 1);
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+void fill_surface(Random& random, intens_matrix& intens, phase_matrix& phase) {
+    if (phase.matrix != nullptr) {
+        for (int y = 0; y < phase.height; ++y)
+            for (int x = 0; x < phase.width; ++x) {
+                const double waves = surface_waves(x, y, phase.width, phase.height);
+                phase.matrix[y * phase.width + x] = in_no_data_patch(x, y, phase.width, phase.height)
+                                                        ? PHASE_NO_DATA
+                                                        : static_cast<int32_t>(std::lround(waves * kCountsPerWave));
+            }
+    }
+    if (intens.matrix != nullptr) {
+        // Frame k is shifted by a quarter wave per frame, with a little
+        // camera noise.
+        const size_t plane = static_cast<size_t>(intens.width) * intens.height;
+        for (int k = 0; k < intens.n_buckets; ++k)
+            for (int y = 0; y < intens.height; ++y)
+                for (int x = 0; x < intens.width; ++x) {
+                    const double waves = surface_waves(x, y, intens.width, intens.height);
+                    const double noise = static_cast<double>(random.next() % 41) - 20.0;
+                    const double value = 2048.0 + 1500.0 * std::cos(kTwoPi * waves + k * kTwoPi / 4) + noise;
+                    intens.matrix[k * plane + y * intens.width + x] = static_cast<uint16_t>(std::lround(value));
+                }
+    }
+}
 
 template <size_t N>
 void set_text(char (&field)[N], const char* text) {
@@ -89,7 +137,7 @@ SampleSet::SampleSet(const SampleShape& shape) {
         intens.height = shape.height;
         intens.n_buckets = shape.frames;
         intens.aux = 0;
-        if (intens_element_count(intens) > 0 && intens_matrix_alloc(&intens) == NO_ERROR)
+        if (intens_element_count(intens) > 0 && intens_matrix_alloc(&intens) == NO_ERROR && !shape.surface)
             for (uint32_t i = 0; i < intens.size; ++i) intens.matrix[i] = static_cast<uint16_t>(random.next());
     }
     if (shape.with_phase) {
@@ -97,7 +145,7 @@ SampleSet::SampleSet(const SampleShape& shape) {
         phase.y = 0;
         phase.width = shape.width;
         phase.height = shape.height;
-        if (phase_element_count(phase) > 0 && phase_matrix_alloc(&phase) == NO_ERROR) {
+        if (phase_element_count(phase) > 0 && phase_matrix_alloc(&phase) == NO_ERROR && !shape.surface) {
             for (uint32_t i = 0; i < phase.size; ++i) {
                 // One point in 23 has no data; the rest spread over both
                 // signs and many digit counts.
@@ -106,6 +154,7 @@ SampleSet::SampleSet(const SampleShape& shape) {
             }
         }
     }
+    if (shape.surface) fill_surface(random, intens, phase);
 }
 
 SampleSet::~SampleSet() {
@@ -114,11 +163,11 @@ SampleSet::~SampleSet() {
 }
 
 int32_t write_sample_ascii(const char* path, int format, const SampleSet& set) {
-    FILE* f = plat::open_file(path, "w");
-    if (f == nullptr) return ERR_CANT_CREATE_FILE;
-    const int32_t result = kelm::datafile::write_ascii_stream(f, format, &set.ident, &set.record,
+    plat::FileReplacement out;
+    if (out.open(path, plat::FileReplacement::Mode::Text) != 0) return ERR_CANT_CREATE_FILE;
+    const int32_t result = kelm::datafile::write_ascii_stream(out.stream(), format, &set.ident, &set.record,
                                                               set.intens.matrix ? &set.intens : nullptr,
                                                               set.phase.matrix ? &set.phase : nullptr);
-    const bool closed = std::fclose(f) == 0;
-    return result == NO_ERROR && !closed ? ERR_CANT_WRITE_FILE : result;
+    if (result != NO_ERROR) return result;  // the replacement is discarded
+    return out.commit() == 0 ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }

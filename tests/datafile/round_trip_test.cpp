@@ -4,6 +4,7 @@
 
 #include "datafile/ascii.h"
 #include "datafile/binary.h"
+#include "datafile/phase_stats.h"
 #include "errors/err_codes.h"
 #include "sample_set.h"
 #include "support/test_support.h"
@@ -24,6 +25,7 @@ struct Shape {
 const Shape kShapes[] = {
     {{1, 1, 1, true, true, 1}, 2},    {{3, 7, 5, true, true, 2}, 1},     {{2, 9, 4, false, true, 3}, 2},
     {{4, 6, 6, true, false, 4}, 1},   {{4, 256, 200, true, true, 5}, 2}, {{1, 333, 111, true, true, 6}, 1},
+    {{4, 40, 30, true, true, 7, true}, 2},
 };
 
 TEST(RoundTrip, WrittenAsciiReadsBackAndConverts) {
@@ -76,6 +78,31 @@ TEST(RoundTrip, WrittenAsciiReadsBackAndConverts) {
             EXPECT_EQ(kelm::load_be<int32_t>(bytes.data() + phase_at + 4 * i), set.phase.matrix[i]);
         intens_matrix_free(&intens);
         phase_matrix_free(&phase);
+    }
+}
+
+// The made-up measurement at several sizes: statistics that make sense, a
+// few points without data, frames that differ by their phase shift.
+TEST(SampleSurface, IsPlausibleAtAnySize) {
+    const int16_t sizes[][2] = {{1, 1}, {2, 3}, {16, 8}, {40, 30}, {640, 480}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        const SampleSet set(SampleShape{4, size[0], size[1], true, true, 1, true});
+        ASSERT_NE(set.phase.matrix, nullptr);
+        uint32_t no_data = 0;
+        for (uint32_t i = 0; i < set.phase.size; ++i) no_data += set.phase.matrix[i] >= PHASE_NO_DATA;
+        matrix_stats_t stats{};
+        if (set.phase.size > 4) {
+            EXPECT_GE(no_data, 1u);
+            EXPECT_LE(no_data * 50, set.phase.size + 50u);  // a few, not a hole
+            ASSERT_EQ(matrix_stats(&set.phase, nullptr, &stats), NO_ERROR);
+            EXPECT_GT(stats.pv, 0);
+            EXPECT_LT(stats.pv, 100000);
+        }
+        if (set.intens.size > 16) {
+            const size_t plane = static_cast<size_t>(size[0]) * size[1];
+            EXPECT_NE(std::memcmp(set.intens.matrix, set.intens.matrix + plane, plane * 2), 0);
+        }
     }
 }
 
