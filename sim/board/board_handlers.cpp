@@ -2,7 +2,6 @@
 // I/O registers, and accessories that move on command.
 #include <string>
 
-#include "seriallink/uz_ramp_cmds.h"
 #include "sim/board/board_model.h"
 
 namespace kelm::sim {
@@ -88,18 +87,18 @@ void install_ramp_handlers(BoardModel& m) {
     });
 }
 
-bool valid_io(uint16_t address) { return address >= UZ_IO_FIRST_ADDRESS && address <= UZ_IO_LAST_ADDRESS; }
+bool valid_io(uint16_t address) { return address >= kBoardIoFirst && address <= kBoardIoLast; }
 
 void install_io_handlers(BoardModel& m) {
     m.on("READ_IO", [](BoardState& s, const BoardRequest& r) {
         const uint16_t address = r.u16(0);
-        const uint8_t value = valid_io(address) ? s.io[address - UZ_IO_FIRST_ADDRESS] : 0;
+        const uint8_t value = valid_io(address) ? s.io[address - kBoardIoFirst] : 0;
         return BoardReply::data({r.u8(0), r.u8(1), value});
     });
     m.on("WRITE_IO", [](BoardState& s, const BoardRequest& r) {
         const uint16_t address = r.u16(0);
         if (!valid_io(address)) return BoardReply::nak();
-        s.io[address - UZ_IO_FIRST_ADDRESS] = r.u8(2);
+        s.io[address - kBoardIoFirst] = r.u8(2);
         return BoardReply::ack();
     });
 }
@@ -107,8 +106,19 @@ void install_io_handlers(BoardModel& m) {
 // One poll of an accessory: true while it is still on its way.
 bool poll(BoardAccessory& a) {
     if (a.pollsLeft == 0) return false;
+    if (a.pollsLeft == kNeverSettles) return true;
     if (--a.pollsLeft == 0) a.position = a.target;
     return true;
+}
+
+// Board 1 reports the zoom (motor 0, event 155) and the turret (motor 1,
+// event 156) when a move ends, once reports are switched on: the position
+// plus 1.
+void report_if_ended(BoardState& s, uint8_t motor, bool was_moving) {
+    const BoardAccessory& a = s.accessories["motor" + std::to_string(motor)];
+    const char* report = motor == 0 ? "ZOOMPOS_REPORT" : "TURRETPOS_REPORT";
+    if (!was_moving || a.pollsLeft != 0 || s.value_byte(report) == 0) return;
+    s.eventsAfterAnswer.push_back({static_cast<uint8_t>(motor == 0 ? 155 : 156), static_cast<uint8_t>(a.position + 1)});
 }
 
 void start_move(BoardState& s, const std::string& name, uint8_t target) {
@@ -147,12 +157,13 @@ void install_motor_handlers(BoardModel& m, int32_t board) {
         m.on("MOTOR_MOVE", [](BoardState& s, const BoardRequest& r) {
             if (r.u8(0) > 1) return BoardReply::nak();
             start_move(s, "motor" + std::to_string(r.u8(0)), r.u8(2));
+            report_if_ended(s, r.u8(0), true);
             return BoardReply::ack();
         });
         m.on("MOTOR_READ", [](BoardState& s, const BoardRequest& r) {
             if (r.u8(0) > 1) return BoardReply::nak();
             BoardAccessory& a = s.accessories["motor" + std::to_string(r.u8(0))];
-            poll(a);
+            report_if_ended(s, r.u8(0), poll(a));
             return BoardReply::data({a.position});
         });
     } else if (board == 7) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "seriallink/uz_packet.h"
-#include "util/byteorder.h"
 
 namespace kelm::sim {
 
@@ -18,20 +16,18 @@ std::string_view without_suffix(std::string_view name, std::string_view suffix) 
 }
 
 void append_framed(std::span<const uint8_t> body, std::string& out, std::size_t* at = nullptr) {
-    std::array<uint8_t, UZ_MAX_ANSWER + 1> framed{};
-    const std::size_t n = uz_frame(body, framed);
     if (at != nullptr) *at = out.size();
-    out.append(reinterpret_cast<const char*>(framed.data()), n);
+    out += board_frame(body);
 }
 
 }  // namespace
 
 uint16_t BoardRequest::u16(std::size_t at) const {
-    return at + 2 <= params.size() ? kelm::load_be<uint16_t>(params.data() + at) : 0;
+    return at + 2 <= params.size() ? board_u16(params.data() + at) : 0;
 }
 
 uint32_t BoardRequest::u32(std::size_t at) const {
-    return at + 4 <= params.size() ? kelm::load_be<uint32_t>(params.data() + at) : 0;
+    return at + 4 <= params.size() ? board_u32(params.data() + at) : 0;
 }
 
 BoardModel::BoardModel(int32_t board) {
@@ -66,11 +62,11 @@ bool BoardModel::take_request(BoardRequest& request) {
     }
     if (pending_.size() < 1 + length) return false;
     request.code = pending_[1];
-    const uz_cmd_def_t* def = uz_find_command(state_.board, request.code);
+    const BoardCommand* def = board_command(state_.board, request.code);
     const auto body = std::span<const uint8_t>(pending_).subspan(1, length - 1);
-    request.valid = def != nullptr && def->name != nullptr && def->reqLen != 0 && def->reqLen == length &&
-                    uz_checksum(body) == pending_[length];
-    if (def != nullptr) request.base = std::string(uz_command_base(*def));
+    request.valid = def != nullptr && !def->name.empty() && def->request != 0 && def->request == length &&
+                    board_sum(body) == pending_[length];
+    if (def != nullptr) request.base = std::string(def->name);
     if (length >= 2) request.params.assign(pending_.begin() + 2, pending_.begin() + static_cast<long>(length));
     std::size_t consumed = 1 + length;
 
@@ -83,8 +79,8 @@ bool BoardModel::take_request(BoardRequest& request) {
             const std::size_t total = consumed + 2 * count + 1;
             if (pending_.size() < total) return false;
             const auto data = std::span<const uint8_t>(pending_).subspan(consumed, 2 * count);
-            for (std::size_t i = 0; i < count; ++i) request.points.push_back(kelm::load_be<uint16_t>(&data[2 * i]));
-            request.pointsSumOk = uz_checksum(data) == pending_[total - 1];
+            for (std::size_t i = 0; i < count; ++i) request.points.push_back(board_u16(&data[2 * i]));
+            request.pointsSumOk = board_sum(data) == pending_[total - 1];
             consumed = total;
         }
     }
@@ -92,9 +88,9 @@ bool BoardModel::take_request(BoardRequest& request) {
     return true;
 }
 
-BoardReply BoardModel::stored_value(const uz_cmd_def_t& def, const BoardRequest& request) {
-    const std::string_view base = uz_command_base(def);
-    if (def.respLen == 0) {
+BoardReply BoardModel::stored_value(const BoardCommand& def, const BoardRequest& request) {
+    const std::string_view base = def.name;
+    if (def.answer == 0) {
         state_.values[std::string(without_suffix(base, "_SET"))] = request.params;
         return BoardReply::ack();
     }
@@ -107,7 +103,7 @@ BoardReply BoardModel::carry_out(const BoardRequest& request) {
     for (auto& [name, handler] : handlers_) {
         if (name == request.base) return handler(state_, request);
     }
-    return stored_value(*uz_find_command(state_.board, request.code), request);
+    return stored_value(*board_command(state_.board, request.code), request);
 }
 
 void BoardModel::send_answer(const BoardRequest& request, BoardReply answer, DeviceOutput& out) {
@@ -117,18 +113,18 @@ void BoardModel::send_answer(const BoardRequest& request, BoardReply answer, Dev
 
     std::vector<uint8_t> body;
     switch (answer.kind) {
-        case BoardReply::Kind::ack: body = {UZ_ACK}; break;
-        case BoardReply::Kind::nak: body = {UZ_NAK}; break;
+        case BoardReply::Kind::ack: body = {kBoardAck}; break;
+        case BoardReply::Kind::nak: body = {kBoardNak}; break;
         case BoardReply::Kind::raw: body = std::move(answer.values); break;
         default: {
-            const uz_cmd_def_t* def = uz_find_command(state_.board, request.code);
+            const BoardCommand* def = board_command(state_.board, request.code);
             uint8_t echo = request.code;
             if (faults_.wrongEcho > 0) {
                 --faults_.wrongEcho;
                 echo = static_cast<uint8_t>(request.code + 1);
             }
             body.push_back(echo);
-            answer.values.resize(def->respLen >= 2 ? def->respLen - 2u : 0u, 0);
+            answer.values.resize(def->answer >= 2 ? def->answer - 2u : 0u, 0);
             body.insert(body.end(), answer.values.begin(), answer.values.end());
             break;
         }
@@ -145,6 +141,9 @@ void BoardModel::send_answer(const BoardRequest& request, BoardReply answer, Dev
         reply[at] = static_cast<char>(faults_.badLengthByte);
     }
     out.reply(request.base.empty() ? std::to_string(request.code) : request.base, std::move(reply));
+    // Reports the command caused (a move that ended) follow its answer.
+    for (const BoardEvent& e : state_.eventsAfterAnswer) out.send(event_packet(e));
+    state_.eventsAfterAnswer.clear();
 }
 
 void BoardModel::receive(std::span<const uint8_t> bytes, DeviceOutput& out) {

@@ -1,6 +1,6 @@
 // A serial instrument board (type 1, 3, 6 or 7) as a serial device model.
-// It frames, checks and answers packets from the command tables the
-// library uses: a request whose length byte is not the command's request
+// It frames, checks and answers packets from the board's own command tables
+// (board_commands.h, never the library's): a request whose length byte is not the command's request
 // length, whose checksum is wrong or whose code the board does not take is
 // answered with a negative acknowledgement; a command whose response length
 // is 0 with an acknowledgement; any other with its data answer.
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "seriallink/uz_commands.h"
+#include "sim/board/board_commands.h"
 #include "sim/board/board_state.h"
 #include "sim/serial/device_model.h"
 
@@ -56,12 +56,6 @@ struct BoardReply {
 };
 
 using BoardHandler = std::function<BoardReply(BoardState&, const BoardRequest&)>;
-
-// A board event: code and value byte.
-struct BoardEvent {
-    uint8_t code = 0;
-    uint8_t value = 0;
-};
 
 // Faults applied to the next answers; each count falls by one per answer
 // it changes.
@@ -100,7 +94,7 @@ private:
     // still incomplete.
     bool take_request(BoardRequest& request);
     BoardReply carry_out(const BoardRequest& request);
-    BoardReply stored_value(const uz_cmd_def_t& def, const BoardRequest& request);
+    BoardReply stored_value(const BoardCommand& def, const BoardRequest& request);
     void send_answer(const BoardRequest& request, BoardReply answer, DeviceOutput& out);
 
     BoardState state_;

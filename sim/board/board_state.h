@@ -34,6 +34,15 @@ struct BoardAccessory {
     uint32_t moves = 0;
 };
 
+// A board event: code and value byte.
+struct BoardEvent {
+    uint8_t code = 0;
+    uint8_t value = 0;
+};
+
+// settlePolls for a part that never gets there.
+inline constexpr uint32_t kNeverSettles = UINT32_MAX;
+
 struct BoardState {
     int32_t board = 0;
 
@@ -53,7 +62,10 @@ struct BoardState {
     std::array<uint8_t, 2048> io{};          // registers 4096 to 6143
 
     std::map<std::string, BoardAccessory, std::less<>> accessories;
-    uint32_t settlePolls = 3;                // polls an accessory move takes
+    uint32_t settlePolls = 3;                // polls an accessory move takes (kNeverSettles: never ends)
+
+    // Events a handler raises, sent after its answer (move reports).
+    std::vector<BoardEvent> eventsAfterAnswer;
 
     void set_value(const std::string& name, std::vector<uint8_t> bytes) { values[name] = std::move(bytes); }
     uint8_t value_byte(const std::string& name) const {
