@@ -150,9 +150,13 @@ int32_t uz_write_io(SystemInfo* instrument, int32_t address, uint8_t value) {
     return send(instrument, "WRITE_IO", Params{}.u16(static_cast<uint32_t>(address)).u8(value), nullptr);
 }
 
-int32_t uz_power_chk(SystemInfo* instrument) {
+int32_t uz_power_chk(SystemInfo* instrument, uint8_t* errorByte) {
+    if (errorByte != nullptr) *errorByte = 0;
     Answer a{};
     const int32_t err = send(instrument, "POWER_CHK", Params{}, a.data());
     if (err != NO_ERROR) return err;
+    if (errorByte != nullptr) *errorByte = a[1];
     return uz_board_error(a[1], instrument->instrBdType, true);
 }
+
+int32_t uz_power_chk(SystemInfo* instrument) { return uz_power_chk(instrument, nullptr); }

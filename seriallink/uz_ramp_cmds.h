@@ -60,5 +60,7 @@ int32_t uz_pzt3_ramp(SystemInfo* instrument, const uint16_t gains[3]);
 int32_t uz_write_io(SystemInfo* instrument, int32_t address, uint8_t value);
 
 // POWER_CHK: the board's supply check, its error byte decoded (and
-// reported) by uz_board_error.
+// reported) by uz_board_error. `errorByte` (may be null) gets the raw byte,
+// 0 when none came: the supply check reads the ADC of the supply it names.
+int32_t uz_power_chk(SystemInfo* instrument, uint8_t* errorByte);
 int32_t uz_power_chk(SystemInfo* instrument);
