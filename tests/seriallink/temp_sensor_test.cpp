@@ -70,6 +70,8 @@ TEST_F(TempSensor, FaultsOfTheAnswerAreReported) {
          ERR_TEMP_SENSOR_COMM, "temp_comm_read: received EOT, respType=2\n"},
         {"stray byte", [&] { sim.serial().fault_nth_reply(1, ReplyFault::replace("Z")); }, ERR_TEMP_SENSOR_COMM,
          "temp_comm_read: received unknown response character 0x5a\n"},
+        {"cut answer", [&] { sim.serial().fault_nth_reply(1, ReplyFault::cut(3)); }, ERR_TEMP_SENSOR_READ,
+         "temp_comm_read: sio_read_data failed: SP\n"},
         {"silence", [&] { sim.serial().fault_nth_reply(1, ReplyFault::silence()); }, ERR_TEMP_SENSOR_TIMEOUT,
          "temp_comm_read: timeout on first byte, respType=2\n"},
     };
