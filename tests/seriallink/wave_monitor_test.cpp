@@ -125,7 +125,7 @@ TEST_F(WaveMonitor, FailedReadsReportAndReleaseTheAnswer) {
         wm_flush_inp(&port);
         sim.serial().fault_nth_reply(1, c.fault);
         CaptureMessages messages;
-        EXPECT_EQ(wm_comm_write_rd(&port, c.command, &answer, c.respLen, 0, c.kind, 1), c.error);
+        EXPECT_EQ(wm_comm_write_rd(&port, c.command, &answer, c.respLen, 0, c.kind, 0), c.error);
         EXPECT_EQ(answer.data, nullptr) << "released";
         const std::string first_line = messages.text().substr(0, messages.text().find('\n') + 1);
         EXPECT_EQ(after_stamp(first_line), std::string("wm_comm_read: ") + err_name(c.error) + c.detail + "\n");
