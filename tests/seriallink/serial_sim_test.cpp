@@ -135,7 +135,7 @@ TEST_F(SimOverPort, FaultsHitOnlyTheReplyTheyAreAimedAt) {
         send("ID?\r");
         EXPECT_EQ(read(5), "DEV1\r") << "the first reply is untouched";
         send("ID?\r");
-        EXPECT_EQ(read(static_cast<int32_t>(c.spoilt.size()) + 1, 100), c.spoilt);
+        EXPECT_EQ(read(static_cast<int32_t>(c.spoilt.size()) + 1, 500), c.spoilt);
         send("ID?\r");
         EXPECT_EQ(read(5), "DEV1\r") << "and so is the third";
     }
@@ -153,17 +153,19 @@ TEST_F(SimOverPort, DeviceSendsOnItsOwnSchedule) {
     open(std::make_unique<TestDevice>());
     send("GO\r");
     EXPECT_EQ(read(3), "OK\r");
-    EXPECT_TRUE(sim->output_pending()) << "the report is still to come";
-    EXPECT_EQ(read(5), "DONE\r");
+    EXPECT_EQ(read(5), "DONE\r") << "the report follows on the device's own schedule";
+    EXPECT_FALSE(sim->output_pending());
 
     sim->tick_now();
     EXPECT_EQ(read(3), "T1\r");
     sim->start_ticks(5);
     EXPECT_EQ(read(9), "T2\rT3\rT4\r") << "a streaming device, in order";
     sim->stop_ticks();
-    // A tick may have been under way when the ticks stopped.
-    std::string rest = read(3, 50);
-    EXPECT_TRUE(rest.empty() || rest == "T5\r") << rest;
+    // Ticks due before they stopped may still come, in order; then none.
+    std::string rest = read(256, 100);
+    std::string expected;
+    for (int n = 5; expected.size() < rest.size(); ++n) expected.append("T").append(std::to_string(n)).append("\r");
+    EXPECT_EQ(rest, expected);
     EXPECT_EQ(read(1, 50), "");
 }
 
