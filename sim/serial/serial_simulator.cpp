@@ -339,6 +339,8 @@ void SerialSimulator::drive_model(const std::function<void(DeviceModel&, DeviceO
     }
     changed();
     deliver(std::move(out.items));
+    // Replies counted while delivering wake the waiters too.
+    changed();
 }
 
 uint64_t SerialSimulator::send_due_output() {

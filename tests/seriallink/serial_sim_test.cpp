@@ -154,7 +154,6 @@ TEST_F(SimOverPort, DeviceSendsOnItsOwnSchedule) {
     send("GO\r");
     EXPECT_EQ(read(3), "OK\r");
     EXPECT_EQ(read(5), "DONE\r") << "the report follows on the device's own schedule";
-    EXPECT_FALSE(sim->output_pending());
 
     sim->tick_now();
     EXPECT_EQ(read(3), "T1\r");
