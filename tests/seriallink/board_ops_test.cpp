@@ -299,7 +299,13 @@ public:
     void TearDown() override { close(); }
     int32_t polls(std::string_view name) { return count_of(static_cast<uint8_t>(sim_code(3, name))); }
 
-    plat::VirtualClock clock;
+    // The device table's polling thread may still be waiting on the clock
+    // when a test ends: the clock lives as long as the process.
+    static plat::VirtualClock& process_clock() {
+        static auto* clock = new plat::VirtualClock();
+        return *clock;
+    }
+    plat::VirtualClock& clock = process_clock();
     plat::ScopedClock use{clock};
 };
 
