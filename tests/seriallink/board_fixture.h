@@ -21,8 +21,8 @@
 namespace board_test {
 
 // Serial time runs this much faster than real time: the board's 10 s wait
-// for a first byte costs 0.5 s, the port's 100 ms between bytes 5 ms.
-inline constexpr uint32_t k_speedup = 20;
+// for a first byte costs 1 s, the port's 100 ms between bytes 10 ms.
+inline constexpr uint32_t k_speedup = 10;
 
 class BoardFixture {
 public:
