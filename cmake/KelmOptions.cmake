@@ -9,6 +9,19 @@ if(KELM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz targets: the whole project is instrumented for libFuzzer's coverage
+# and checked by AddressSanitizer and UndefinedBehaviorSanitizer; only the
+# targets under fuzz/ link libFuzzer's main. Needs clang.
+option(KELM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(KELM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KELM_FUZZ needs clang (use the fuzz preset)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # ThreadSanitizer cannot be combined with AddressSanitizer: its own preset.
 option(KELM_TSAN "Build with ThreadSanitizer" OFF)
 if(KELM_TSAN)

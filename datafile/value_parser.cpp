@@ -128,8 +128,13 @@ inline Masks classify(const char* p) {
 
 #if KELM_X86_PARSERS
 
+// clang has no GCC target pragma; its attribute pragma does the same.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,bmi2")
+#endif
 namespace avx2 {
 
 inline uint32_t half_mask(__m256i bytes) { return static_cast<uint32_t>(_mm256_movemask_epi8(bytes)); }
@@ -154,10 +159,19 @@ inline Masks classify(const char* p) {
 #include "datafile/value_parser_loop.inc"
 
 }  // namespace avx2
+#ifdef __clang__
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+// clang has no GCC target pragma; its attribute pragma does the same.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,bmi,bmi2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,bmi,bmi2")
+#endif
 namespace avx512 {
 
 inline Masks classify(const char* p) {
@@ -173,7 +187,11 @@ inline Masks classify(const char* p) {
 #include "datafile/value_parser_loop.inc"
 
 }  // namespace avx512
+#ifdef __clang__
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
 

@@ -2,7 +2,9 @@
 # Installs the build and test tools a fresh Debian machine lacks, and only
 # those: nothing is installed when everything is there.
 set -euo pipefail
-wanted=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
+# clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the
+# fuzz targets.
+wanted=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev clang libclang-rt-14-dev)
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

@@ -1,0 +1,12 @@
+// The ASCII data file reader.
+#include "data_set_reader.h"
+#include "datafile/ascii.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every value takes at least a digit and a separator; count one byte.
+    kelm::fuzz::read_data_set(datafile_read_ascii, data, size,
+                              {ERR_PREMATURE_EOF, ERR_UNKNOWN_ASCII_FORMAT_TYPE, ERR_CORRUPT_DATA_FILE, ERR_NO_MEM,
+                               ERR_CANT_READ_FILE},
+                              1, 1);
+    return 0;
+}

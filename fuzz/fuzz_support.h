@@ -1,0 +1,32 @@
+// What every fuzz target shares: messages discarded, the input handed to
+// path-taking readers through a scratch file, and a hard stop when a reader
+// breaks its promise (libFuzzer then keeps the input as a crash).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace kelm::fuzz {
+
+// Discards the library's messages; call at the start of every run (cheap).
+void quiet();
+
+// Writes the input to this process's scratch file and returns its path.
+const char* input_file(const uint8_t* data, size_t size);
+
+// The input as text without NUL bytes cut off (readers of C strings).
+std::string input_text(const uint8_t* data, size_t size);
+
+// Aborts, naming the broken promise and the result, unless `ok`.
+void expect(bool ok, const char* promise, int32_t result = 0);
+
+// Whether `result` is NO_ERROR or one of `allowed`.
+bool result_in(int32_t result, std::initializer_list<int32_t> allowed);
+
+// Whether `result` is NO_ERROR or any of the library's error codes.
+bool known_result(int32_t result);
+
+}  // namespace kelm::fuzz

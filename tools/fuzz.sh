@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets and runs one of them from its seeds.
+#   tools/fuzz.sh TARGET SECONDS [libFuzzer options...]   run TARGET (e.g. ascii_datafile) for SECONDS
+#   tools/fuzz.sh --ci                                    every CI target, a fixed number of runs each
+# New inputs go to build/fuzz/corpus/TARGET (the seeds in fuzz/corpus stay as
+# they are); a failing input is written to build/fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh
+cmake --preset fuzz -DKELM_WERROR="${KELM_WERROR:-OFF}" >/dev/null
+cmake --build --preset fuzz
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# run TARGET [libFuzzer options...]
+run() {
+  local target=$1
+  shift
+  local work=build/fuzz/corpus/$target
+  mkdir -p "$work" build/fuzz/crashes
+  local dict=()
+  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+  echo "== fuzz $target"
+  "build/fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="build/fuzz/crashes/$target-" -print_final_stats=1 "$@" "$work" "fuzz/corpus/$target"
+}
+
+if [ "${1:-}" = "--ci" ]; then
+  # Deterministic: a fixed seed and number of runs, so a pass here is a pass
+  # on any machine. Each target takes at most about 20 s on two idle cores.
+  while read -r target runs; do
+    [ -z "$target" ] || [ "${target:0:1}" = "#" ] && continue
+    rm -rf "build/fuzz/corpus/$target"
+    run "$target" -seed=1 -runs="$runs"
+  done <fuzz/ci_targets.txt
+else
+  (($# >= 2)) || { echo "usage: tools/fuzz.sh TARGET SECONDS [libFuzzer options...]" >&2; exit 2; }
+  target=$1
+  seconds=$2
+  shift 2
+  run "$target" -max_total_time="$seconds" "$@"
+fi
