@@ -117,7 +117,7 @@ void reset_run_time(SystemInfo& si) {
     PosInstrState& pi = si.posInstr;
     // An open device stays open for the life of the record; a slot that has
     // never opened one gets the closed mark, so the first initialisation opens.
-    if (pi.piHandle == 0) pi.piHandle = kSysInfoClosedHandle;
+    if (!sb_handle_is_open(pi.piHandle)) pi.piHandle = kSysInfoClosedHandle;
     pi.piWaveCode = kPiDefaultWaveCode;
     pi.piIndex = kPiDefaultIndex;
     pi.piCheckJump = 1;

@@ -1,6 +1,8 @@
 #include "calibration/system_info.h"
 
-SystemInfo gl_sys_info[kSysInfoSlots];
+// Zero before any code runs; the handles are closed during static
+// initialisation, before main.
+SystemInfo gl_sys_info[kSysInfoSlots]{};
 CalText gl_cal_remote;
 
 SystemInfo* sb_slot(int32_t index) {

@@ -4,9 +4,18 @@
 // take their configuration from it and keep their run-time state in their
 // own sub-record at its end.
 //
-// A slot is all zero at start-up. Text fields are bounded arrays; pointer
-// fields own their sub-records, which are allocated through the allocator
-// hooks zero-filled on first use.
+// A slot starts zero, with its port and device handles closed. Text fields
+// are bounded arrays; pointer fields own their sub-records, which are
+// allocated through the allocator hooks zero-filled on first use, so a
+// record is never copied (copying is deleted): two copies would free the
+// same sub-records. sb_release (sb_release.h) frees everything a slot owns
+// and gives it its start-up state again.
+//
+// Threads: the calibration part and the sub-records it points to are
+// changed only by the calibration reader, sb_resetCal and sb_release, on the
+// application's thread while no hardware service of the slot runs; the
+// hardware subsystems only read them. The run-time sub-records follow the
+// rules in system_info_runtime.h.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +49,10 @@ inline constexpr char kCalAxisLetters[kCalAxes + 1] = "ABPRTXYZ";
 inline constexpr const char* kCalDefaultRampConfigFile = "rampcfg.txt";
 
 struct SystemInfo {
+    SystemInfo() = default;
+    SystemInfo(const SystemInfo&) = delete;
+    SystemInfo& operator=(const SystemInfo&) = delete;
+
     // --- calibration ---
     CalPath calFilePath;        // file last read; empty until the first open
     int32_t calFd;              // descriptor other parts may leave here; closed when positive
@@ -155,11 +168,11 @@ struct SystemInfo {
     BadPixelTable badPixelTable;  // camera bad-pixel table
 };
 
-// Zero-filled memory is the start-up state of a slot.
-static_assert(std::is_trivially_copyable_v<SystemInfo>);
+static_assert(!std::is_copy_constructible_v<SystemInfo> && !std::is_copy_assignable_v<SystemInfo>);
+static_assert(std::is_trivially_destructible_v<SystemInfo>);
 static_assert(std::is_standard_layout_v<SystemInfo>);
 
-// The four library-wide slots, all zero at start-up.
+// The four library-wide slots in their start-up state.
 extern SystemInfo gl_sys_info[kSysInfoSlots];
 
 // The slot of an index, or null for an index outside 0..3.

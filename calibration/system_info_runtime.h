@@ -2,6 +2,17 @@
 // one sub-record per subsystem. Each subsystem changes its own sub-record
 // only; the calibration reader never touches them, and sb_resetCal resets
 // just the few fields listed with it.
+//
+// Threads, per sub-record (the record itself has no lock):
+//   ramps, link, motion, wm, instr, posInstr, can, badPixelTable
+//       the application's thread that calls the owning subsystem's
+//       operations, one call at a time. A port handle in `link` is shared
+//       through the port's own lock, not through the record.
+//   light, acq
+//       shared with background threads (automatic light control, frame
+//       grabbing): read and written only while holding sb_slot_lock(slot).
+// A subsystem that adds a background thread touching its sub-record moves
+// that sub-record to the second group.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +22,12 @@
 struct rr_ramp_t;   // one ramp of the loaded set (ramps)
 struct LcdmiConfig; // configuration of the LCDMI interferometer board (position instruments)
 
-// A port or device handle that is not open. A slot that has never opened a
-// device holds 0.
+// Port and device handles. The services that open them issue positive
+// numbers only; a handle field holds kSysInfoClosedHandle when nothing is
+// open, and a slot's handles start closed. sb_handle_is_open is the one test
+// of "open" for every handle field, so a handle of 0 never finds a slot.
 inline constexpr int64_t kSysInfoClosedHandle = -1;
+constexpr bool sb_handle_is_open(int64_t handle) { return handle > 0; }
 
 // Piezo focus drive ageing model (instrument serial links), kept inside
 // PifocInfo between its identity and its ageing parameters.
@@ -67,9 +81,9 @@ struct RampState {
 // Instrument serial links: the ports of the instrument board, the wave
 // monitor and the temperature controller, and board facts read at switch-on.
 struct SerialLinkState {
-    int64_t boardPort;
-    int64_t wmPort;
-    int64_t tempSensorPort;
+    int64_t boardPort = kSysInfoClosedHandle;
+    int64_t wmPort = kSysInfoClosedHandle;
+    int64_t tempSensorPort = kSysInfoClosedHandle;
     uint8_t boardHasPifocComp;  // the board compensates PIFOC ageing
     uint8_t pifocPowered;
 };
@@ -152,7 +166,7 @@ struct AcqState {
 
 // Position instrument: the open device and the accumulated reading.
 struct PosInstrState {
-    int64_t piHandle;
+    int64_t piHandle = kSysInfoClosedHandle;
     uint8_t piWaveCode;
     double piIndex;
     uint8_t piCheckJump;
@@ -196,5 +210,5 @@ struct InstrumentState {
     uint8_t largeApAvailable;
     uint8_t expansionBd;
     uint8_t turretPos;
-    int64_t llcInstrPort;      // port of the external light-level controller
+    int64_t llcInstrPort = kSysInfoClosedHandle;  // port of the external light-level controller
 };

@@ -1,6 +1,7 @@
 // Set-up and shut-down of the board port, and finding a port's instrument.
 #include "seriallink/uz_link.h"
 
+#include "calibration/sb_release.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
@@ -22,10 +23,15 @@ int32_t open_board_port(const SystemInfo& si, sio_handle_t* port) {
     return sio_xonxoff_off(*port);
 }
 
+// Releasing a slot closes its board port.
+void close_board_port(SystemInfo& si) {
+    if (sb_handle_is_open(si.link.boardPort)) ur_closeUZ(&si.link.boardPort);
+}
+
 }  // namespace
 
 SystemInfo* ur_instrument_of(sio_handle_t port) {
-    if (port == SIO_INVALID_HANDLE) return nullptr;
+    if (!sb_handle_is_open(port)) return nullptr;
     for (int32_t i = 0; i < kSysInfoSlots; ++i) {
         if (gl_sys_info[i].link.boardPort == port) return &gl_sys_info[i];
     }
@@ -34,6 +40,8 @@ SystemInfo* ur_instrument_of(sio_handle_t port) {
 
 int32_t ur_initUZ(SystemInfo* instrument) {
     if (instrument == nullptr) return ERR_UZ_COMM;
+    static const bool release_registered = sb_add_release_hook(close_board_port);
+    (void)release_registered;
     sio_handle_t port = SIO_INVALID_HANDLE;
     int32_t err = open_board_port(*instrument, &port);
     if (err == NO_ERROR) err = dev_add_device(DEV_TYPE_SERIAL_1, port, instrument);
@@ -47,7 +55,7 @@ int32_t ur_initUZ(SystemInfo* instrument) {
 }
 
 int32_t ur_closeUZ(sio_handle_t* port) {
-    if (port == nullptr || *port == SIO_INVALID_HANDLE) return ERR_INVALID_PARAM;
+    if (port == nullptr || !sb_handle_is_open(*port)) return ERR_INVALID_PARAM;
     // The port is closed whatever the table says: a port left open here
     // would stay locked until the process ends.
     const int32_t unregistered = dev_remove_device(*port);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "calibration/bad_pixel_file.h"
+#include "calibration/sb_release.h"
 #include "calibration/system_info.h"
 #include "companion_fixture.h"
 #include "errors/err_codes.h"
@@ -255,7 +256,7 @@ struct GenSlot : ::testing::Test {
         si.acq.grabHeight = 1024;
         si.acq.grabRate = 29.97;
     }
-    ~GenSlot() override { bad_pixel_table_release(si.badPixelTable); }
+    ~GenSlot() override { sb_release(&si); }
 
     std::vector<Section> table() const { return sections_of(si.badPixelTable.sections, si.badPixelTable.count); }
 };

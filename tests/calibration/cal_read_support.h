@@ -8,19 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "calibration/cal_subrecords_alloc.h"
 #include "calibration/sb_read_cal.h"
-#include "calibration/sb_reset.h"
+#include "calibration/sb_release.h"
 #include "calibration/system_info.h"
 #include "platform/file.h"
 #include "support/test_support.h"
-
-inline void cal_empty_slot(SystemInfo& si) {
-    sb_resetCal(&si);
-    sb_discard_pifoc_info(si);
-    sb_discard_dyn_wave_gen(si);
-    si = SystemInfo{};
-}
 
 // A folder in memory when the machine has one: the tests write many small
 // files, and a busy disk's latency would dominate their run.
@@ -29,8 +21,8 @@ inline const char* cal_memory_tmp() { return plat::is_directory("/dev/shm") ? "/
 class CalSlotTest : public ::testing::Test {
 protected:
     static constexpr int32_t kSlot = 1;
-    CalSlotTest() { cal_empty_slot(si); }
-    ~CalSlotTest() override { cal_empty_slot(si); }
+    CalSlotTest() { sb_release(&si); }
+    ~CalSlotTest() override { sb_release(&si); }
 
     // Writes `text` to a file and reads it into the slot.
     int32_t read_text_file(const std::string& text, const std::string& name = "t.cal") {

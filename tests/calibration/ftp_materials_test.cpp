@@ -8,6 +8,7 @@
 
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/ftp_materials.h"
+#include "calibration/sb_release.h"
 #include "calibration/system_info.h"
 #include "companion_fixture.h"
 #include "errors/err_codes.h"
@@ -256,7 +257,7 @@ struct FtpSlot : ::testing::Test {
     SystemInfo si{};
     FtpInfo* ftp = nullptr;
     FtpSlot() { ftp = sb_need_ftp_info(si); }
-    ~FtpSlot() override { sb_discard_ftp_info(si); }
+    ~FtpSlot() override { sb_release(&si); }
     void mags(std::vector<double> values) {
         si.magCount = static_cast<int32_t>(values.size());
         for (size_t i = 0; i < values.size(); ++i) si.nomMag[i] = values[i];

@@ -1,23 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <string>
 
 #include "calibration/cal_subrecords_alloc.h"
+#include "calibration/sb_release.h"
 #include "calibration/sb_reset.h"
+#include "calibration/slot_lock.h"
+#include "platform/descriptor.h"
+#include "support/test_support.h"
 #include "util/memhooks.h"
 
 namespace {
 
-// A slot that starts all zero, as at start-up, and frees what it owns.
+using testing_support::TempDir;
+using testing_support::write_file;
+
+// A slot in its start-up state that frees what it owns.
 struct Slot : ::testing::Test {
     SystemInfo si{};
-    void TearDown() override {
-        sb_resetCal(&si);
-        sb_discard_pifoc_info(si);
-        sb_discard_dyn_wave_gen(si);
-    }
+    void TearDown() override { sb_release(&si); }
 };
 
 TEST_F(Slot, EmptiesTextsAndRestoresTheRampConfigurationName) {
@@ -45,6 +52,7 @@ TEST_F(Slot, EmptiesTextsAndRestoresTheRampConfigurationName) {
 TEST_F(Slot, GivesTheNumbersTheirDefaults) {
     std::memset(static_cast<void*>(&si), 0x5A, offsetof(SystemInfo, ramps));  // garbage in the calibration part
     si.calFilePath.clear();
+    si.calFd = 0;
     si.pifocInfo = nullptr;
     si.motionCtrlInfo = nullptr;
     si.ftpInfo = nullptr;
@@ -195,11 +203,12 @@ TEST_F(Slot, PositionInstrumentHandleIsClosedOnceAndAnOpenOneSurvives) {
 
 TEST(SbResetCal, NullStaysNull) { EXPECT_EQ(sb_resetCal(nullptr), nullptr); }
 
-TEST(SbSlots, FourSlotsZeroAtStartUp) {
+TEST(SbSlots, FourSlotsZeroWithClosedHandlesAtStartUp) {
     for (int32_t i = 0; i < kSysInfoSlots; ++i) {
         ASSERT_EQ(sb_slot(i), &gl_sys_info[i]);
         EXPECT_TRUE(sb_slot(i)->calFilePath.empty());
         EXPECT_EQ(sb_slot(i)->lightType, 0);
+        EXPECT_EQ(sb_slot(i)->link.boardPort, kSysInfoClosedHandle);
     }
     EXPECT_EQ(sb_slot(-1), nullptr);
     EXPECT_EQ(sb_slot(4), nullptr);
@@ -243,9 +252,92 @@ TEST(SbSubRecords, NewRecordsCarryTheirInitialValues) {
     EXPECT_EQ(ftp->logParam[1], 500000);
     EXPECT_EQ(ftp->materials.allowedMag[2], 1.7);
 
-    sb_resetCal(&si);
-    sb_discard_dyn_wave_gen(si);
+    sb_release(&si);
     EXPECT_EQ(si.dynWaveGen, nullptr);
+}
+
+// --- releasing a slot ---
+
+int g_hook_calls = 0;
+void count_release(SystemInfo& si) {
+    ++g_hook_calls;
+    si.instr.llcInstrPort = kSysInfoClosedHandle;  // a subsystem closing its own port
+}
+
+// Every sub-record a slot can own, filled; AddressSanitizer reports what a
+// release leaves behind.
+void fill_every_sub_record(SystemInfo& si) {
+    sb_resetCal(&si);
+    ASSERT_NE(sb_need_pifoc_info(si), nullptr);
+    for (int32_t axis = 0; axis < kCalAxes; ++axis) ASSERT_NE(sb_need_pid_vals(si, axis), nullptr);
+    ASSERT_NE(sb_need_enc_zoom(si), nullptr);
+    si.encZoom->run.table = static_cast<ZoomCalPoint*>(gl_mem_calloc(4, sizeof(ZoomCalPoint)));
+    ASSERT_NE(sb_need_dyn_wave_gen(si), nullptr);
+    for (void*& buffer : si.dynWaveGen->buffers) buffer = gl_mem_alloc(16);
+    ASSERT_NE(sb_need_ftp_info(si), nullptr);
+    si.ftpInfo->materials.list = static_cast<MaterialSpec*>(gl_mem_calloc(2, sizeof(MaterialSpec)));
+    ASSERT_NE(sb_need_can_info(si), nullptr);
+    si.badPixelTable.sections = static_cast<BadPixelSection*>(gl_mem_calloc(1, sizeof(BadPixelSection)));
+    si.badPixelTable.count = 1;
+    si.ramps.set = static_cast<rr_ramp_t*>(gl_mem_alloc(32));
+    si.ramps.releaseSet = release_ramps;
+    si.instr.llcInstrPort = 12;
+}
+
+TEST(SbRelease, FreesEverythingTheSlotOwnsAndRestoresTheStartUpState) {
+    ASSERT_TRUE(sb_add_release_hook(count_release));
+    ASSERT_TRUE(sb_add_release_hook(count_release)) << "a second registration is kept once";
+    for (SystemInfo* si : {&gl_sys_info[3], new SystemInfo{}}) {
+        g_hook_calls = g_released = 0;
+        fill_every_sub_record(*si);
+        si->instrName.set("bench");
+        sb_release(si);
+        EXPECT_EQ(g_hook_calls, 1);
+        EXPECT_EQ(g_released, 1);
+        EXPECT_EQ(si->pifocInfo, nullptr);
+        EXPECT_EQ(si->dynWaveGen, nullptr);
+        EXPECT_EQ(si->ftpInfo, nullptr);
+        EXPECT_EQ(si->ramps.releaseSet, nullptr);
+        EXPECT_EQ(si->badPixelTable.count, 0);
+        EXPECT_TRUE(si->instrName.empty());
+        EXPECT_EQ(si->lightType, 0) << "zero, not the reset's defaults";
+        for (int64_t handle : {si->link.boardPort, si->link.wmPort, si->link.tempSensorPort,
+                               si->posInstr.piHandle, si->instr.llcInstrPort}) {
+            EXPECT_EQ(handle, kSysInfoClosedHandle);
+        }
+        sb_release(si);  // releasing an empty slot is harmless
+        if (si != &gl_sys_info[3]) delete si;
+    }
+    sb_release(nullptr);
+}
+
+TEST(SbRelease, ClosesTheDescriptorLeftInTheSlot) {
+    TempDir dir;
+    const std::string path = dir.file("held");
+    write_file(path, "x");
+    SystemInfo si{};
+    si.calFd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GT(si.calFd, 0);
+    const int fd = si.calFd;
+    sb_release(&si);
+    EXPECT_EQ(si.calFd, 0);
+    EXPECT_NE(plat::close_descriptor(fd), 0) << "already closed";
+}
+
+TEST(SbHandles, OnlyIssuedHandlesCountAsOpen) {
+    EXPECT_FALSE(sb_handle_is_open(kSysInfoClosedHandle));
+    EXPECT_FALSE(sb_handle_is_open(0)) << "a zero-filled field never finds a slot";
+    EXPECT_TRUE(sb_handle_is_open(1));
+}
+
+TEST(SbSlotLock, EachSlotHasItsOwnLock) {
+    EXPECT_EQ(&sb_slot_lock(gl_sys_info[2]), &sb_slot_lock(gl_sys_info[2]));
+    EXPECT_NE(&sb_slot_lock(gl_sys_info[0]), &sb_slot_lock(gl_sys_info[1]));
+    SystemInfo own{};
+    EXPECT_NE(&sb_slot_lock(own), &sb_slot_lock(gl_sys_info[3]));
+    std::lock_guard guard(sb_slot_lock(gl_sys_info[1]));
+    EXPECT_TRUE(sb_slot_lock(gl_sys_info[0]).try_lock());
+    sb_slot_lock(gl_sys_info[0]).unlock();
 }
 
 }  // namespace

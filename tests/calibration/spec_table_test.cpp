@@ -11,6 +11,7 @@
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/cal_vocab.h"
 #include "calibration/sb_reset.h"
+#include "calibration/sb_release.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ bool is_number_kind(CalValueKind kind) {
 struct ResetSlot : ::testing::Test {
     SystemInfo si{};
     void SetUp() override { sb_resetCal(&si); }
-    void TearDown() override {
-        sb_resetCal(&si);
-        sb_discard_pifoc_info(si);
-        sb_discard_dyn_wave_gen(si);
-    }
+    void TearDown() override { sb_release(&si); }
 };
 
 TEST(CalSpecTable, KeysAreVocabularyWordsAndUnique) {

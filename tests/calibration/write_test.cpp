@@ -10,6 +10,7 @@
 
 #include "cal_read_support.h"
 #include "calibration/cal_spec_table.h"
+#include "calibration/cal_subrecords_alloc.h"
 #include "calibration/sb_write_cal.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
@@ -87,7 +88,7 @@ void expect_same_slot(const SystemInfo& expected_const, const SystemInfo& actual
 
 class CalWrite : public CalSlotTest {
 protected:
-    ~CalWrite() override { cal_empty_slot(other); }
+    ~CalWrite() override { sb_release(&other); }
 
     // Writes the slot, reads the file into the second slot, compares them,
     // and checks that writing the second slot gives the same bytes.
@@ -171,8 +172,8 @@ TEST_F(CalWrite, GeneratedSlotsRoundTrip) {
     int clean = 0;
     for (int i = 0; i < 300; ++i) {
         const std::string text = random_file(rng);
-        cal_empty_slot(si);
-        cal_empty_slot(other);
+        sb_release(&si);
+        sb_release(&other);
         if (read_text_file(text) != NO_ERROR) continue;
         ++clean;
         SCOPED_TRACE(text);
@@ -317,15 +318,15 @@ TEST_F(CalWrite, ReconciledLinesReadBack) {
     EXPECT_EQ(si.llcRange2[1], 65535);
     round_trip();
     // A camera type without a word on board 0 is left out.
-    cal_empty_slot(si);
-    cal_empty_slot(other);
+    sb_release(&si);
+    sb_release(&other);
     ASSERT_EQ(read_text_file("Menkar 1 1 100\nVersion None 0 None\n"), NO_ERROR);
     ASSERT_EQ(si.cameraType, 0);
     round_trip();
     EXPECT_EQ(read_file(dir.file("w1.cal")).find("Camera Type"), std::string::npos);
     // A z-axis backlash of 0 is written, or it would read back as 5.
-    cal_empty_slot(si);
-    cal_empty_slot(other);
+    sb_release(&si);
+    sb_release(&other);
     ASSERT_EQ(read_text_file(std::string(kBoard1) + "ZAxisBacklash 0\n"), NO_ERROR);
     round_trip();
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "calibration/system_info.h"
+#include "calibration/sb_release.h"
 #include "errors/err_codes.h"
 #include "seriallink/sio.h"
 #include "seriallink/uz_commands.h"
@@ -31,17 +31,17 @@ public:
     void open() {
         ASSERT_EQ(dev_init_cntrl(false), NO_ERROR);
         si = &gl_sys_info[0];
-        *si = SystemInfo{};
+        sb_release(si);
         si->instrBdType = sim.board();
         si->instrComm.set(sim.device_path());
         ASSERT_EQ(ur_initUZ(si), NO_ERROR);
     }
 
     void close() {
-        if (si != nullptr && si->link.boardPort != SIO_INVALID_HANDLE && si->link.boardPort != 0) {
+        if (si != nullptr && sb_handle_is_open(si->link.boardPort)) {
             EXPECT_EQ(ur_closeUZ(&si->link.boardPort), NO_ERROR);
         }
-        if (si != nullptr) *si = SystemInfo{};
+        sb_release(si);
     }
 
     // The command named `base` on the board ("RAMP_LOAD").

@@ -54,6 +54,25 @@ TEST_P(BoardSetup, CloseStillClosesWhenUnregisteringFails) {
     EXPECT_EQ(sio_close(&again), NO_ERROR);
 }
 
+TEST_P(BoardSetup, ReleasingTheSlotClosesAndUnregistersItsPort) {
+    const sio_handle_t port = si->link.boardPort;
+    sb_release(si);
+    EXPECT_EQ(si->link.boardPort, kSysInfoClosedHandle);
+    EXPECT_FALSE(dev_is_registered(port));
+    EXPECT_EQ(ur_instrument_of(port), nullptr);
+    sio_handle_t again = SIO_INVALID_HANDLE;
+    ASSERT_EQ(sio_open(sim.device_path().c_str(), &again), NO_ERROR) << "the line is free again";
+    EXPECT_EQ(sio_close(&again), NO_ERROR);
+}
+
+TEST(BoardPortLookup, ClosedHandlesFindNoInstrument) {
+    for (const SystemInfo& slot : gl_sys_info) ASSERT_FALSE(sb_handle_is_open(slot.link.boardPort));
+    for (const sio_handle_t handle : {sio_handle_t{0}, SIO_INVALID_HANDLE, sio_handle_t{-7}}) {
+        EXPECT_EQ(ur_instrument_of(handle), nullptr) << handle;
+        EXPECT_STREQ(ur_cmd_str(handle, 1), "INVALID_PARAM") << handle;
+    }
+}
+
 TEST_P(BoardSetup, ClearDrainsWhatTheBoardSentUnasked) {
     sim.send_event({155, 1});
     sim.send_event({155, 1});
@@ -70,17 +89,17 @@ protected:
     void SetUp() override {
         ASSERT_EQ(dev_init_cntrl(false), NO_ERROR);
         si = &gl_sys_info[1];
-        *si = SystemInfo{};
+        sb_release(si);
         si->instrBdType = 3;
     }
-    void TearDown() override { *si = SystemInfo{}; }
+    void TearDown() override { sb_release(si); }
 
     // ur_initUZ's result and message for the port `name`.
     std::string init(const std::string& name) {
         si->instrComm.set(name);
         CaptureMessages messages;
         EXPECT_EQ(ur_initUZ(si), ERR_UZ_COMM);
-        EXPECT_EQ(si->link.boardPort, 0) << "no port kept";
+        EXPECT_FALSE(sb_handle_is_open(si->link.boardPort)) << "no port kept";
         return messages.text();
     }
 
@@ -497,11 +516,12 @@ TEST(BoardCommandNames, NamesComeFromTheInstrumentsBoard) {
                          Case{6, 43, "DENEB_INVALID_CMD"}, Case{7, 41, "FTP_CUSTOM_CAMERA_CMD"},
                          Case{7, 42, "FTP_INVALID_CMD"}}) {
         SystemInfo& si = gl_sys_info[2];
-        si = SystemInfo{};
+        sb_release(&si);
         si.instrBdType = c.board;
         si.link.boardPort = 4242;
         EXPECT_STREQ(ur_cmd_str(4242, c.code), c.name) << c.board << "/" << c.code;
-        si = SystemInfo{};
+        si.link.boardPort = kSysInfoClosedHandle;
+        sb_release(&si);
     }
     EXPECT_STREQ(ur_cmd_str(4242, 1), "INVALID_PARAM");
 
@@ -510,7 +530,8 @@ TEST(BoardCommandNames, NamesComeFromTheInstrumentsBoard) {
     CaptureMessages messages;
     EXPECT_STREQ(ur_cmd_str(4242, 1), "");
     EXPECT_EQ(messages.text(), "ur_cmd_str: unknown instrBdType\n");
-    gl_sys_info[2] = SystemInfo{};
+    gl_sys_info[2].link.boardPort = kSysInfoClosedHandle;
+    sb_release(&gl_sys_info[2]);
 }
 
 }  // namespace
