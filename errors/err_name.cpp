@@ -17,8 +17,8 @@ constexpr const char* kNames[] = {
 static_assert(sizeof kNames / sizeof kNames[0] == ERR_LAST_CODE + 1);
 
 // Long enough for the longest name and for "invalid error number " with any
-// 32-bit value.
-char g_result[64];
+// 32-bit value. One per thread: the next call on the same thread overwrites it.
+thread_local char g_result[64];
 
 }  // namespace
 

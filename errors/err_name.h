@@ -6,8 +6,9 @@
 #include "errors/err_codes.h"
 
 // The name of `code` ("NO_ERROR", an ERR_ name, or "invalid error number N"
-// for a value outside 0..ERR_LAST_CODE). The result lives in one shared
-// buffer that the next lookup overwrites: copy it before looking up another.
+// for a value outside 0..ERR_LAST_CODE). The result lives in a buffer of the
+// calling thread that its next lookup overwrites: copy it before looking up
+// another.
 const char* err_name(int32_t code);
 
 // The same lookup under the entry point the CAN layer uses.

@@ -97,8 +97,8 @@ int32_t rr_write_ramp_file(const char* path, const rr_ramp_hdr_t* header, const 
 // Prints the header (and the points, when given) as text.
 void rr_print_ramp(FILE* stream, const rr_ramp_hdr_t* header, const uint16_t* points, bool one_per_line);
 
-// Builds the ramp's standard file name in a library buffer that the next
-// call overwrites; *name is null on failure.
+// Builds the ramp's standard file name in a buffer of the calling thread
+// that its next call overwrites; *name is null on failure.
 int32_t rr_get_std_ramp_filename(const rr_ramp_hdr_t* header, const char** name);
 
 // Checks that a ramp suits the instrument (board type, PIFOC or PZT serial

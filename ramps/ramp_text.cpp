@@ -39,7 +39,8 @@ constexpr DumpField kDumpFields[] = {
 };
 #undef RR_FIELD
 
-char g_std_name[128];
+// The standard name's result buffer, one per thread.
+thread_local char g_std_name[128];
 
 // Frames per sample, rounded: the rate part of a standard name.
 int rate_per_sample(const rr_ramp_hdr_t& h) {

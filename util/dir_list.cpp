@@ -20,7 +20,8 @@ struct u_dir_list_t {
 
 namespace {
 
-u_dir_entry_t g_entry;
+// The entry u_dir_read returns: one per thread, overwritten by the next read.
+thread_local u_dir_entry_t g_entry;
 
 void release(u_dir_list_t* list) {
     if (list == nullptr) return;

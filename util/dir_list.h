@@ -2,8 +2,9 @@
 //
 // A listing holds every entry name of a directory: first "." (the directory
 // itself) and ".." (its parent), then the other entries sorted by name
-// (byte order), so that a listing is the same on every machine. Listings
-// share one entry record and are built and read by one thread at a time.
+// (byte order), so that a listing is the same on every machine. The entry
+// record u_dir_read fills is one per thread; a listing is read by one thread
+// at a time.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 // Longest entry name a listing holds; longer names are left out.
 inline constexpr int32_t U_DIR_NAME_MAX = 255;
 
-// The shared entry record that u_dir_read fills.
+// The entry record that u_dir_read fills, one per thread.
 struct u_dir_entry_t {
     int32_t number;                    // 1-based position in the listing
     int32_t length;                    // length of name
@@ -26,7 +27,7 @@ struct u_dir_list_t;
 // not an existing directory or memory runs out.
 u_dir_list_t* u_dir_open(const char* path);
 
-// The entry at the current position, in the shared entry record, and
+// The entry at the current position, in the thread's entry record, and
 // advances; null at the end or without a listing.
 u_dir_entry_t* u_dir_read(u_dir_list_t* list);
 

@@ -1,5 +1,6 @@
 #include "util/dirs.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -11,16 +12,30 @@
 
 namespace {
 
-// A directory text computed once; an empty text stands for none.
+// A text computed once, under its own lock, by whichever thread asks
+// first; an empty text stands for none. The text is never changed again
+// (except by the test reset), so the pointer handed out stays valid.
 struct CachedText {
+    std::mutex lock;
     std::optional<std::string> value;
-    const char* get() const { return value->empty() ? nullptr : value->c_str(); }
+
+    template <typename Fill>
+    const char* get(Fill fill) {
+        std::lock_guard guard(lock);
+        if (!value) value = fill();
+        return value->empty() ? nullptr : value->c_str();
+    }
+    void reset() {
+        std::lock_guard guard(lock);
+        value.reset();
+    }
 };
 
+// Callers may take a lock in this order only: ramps, config, install.
 CachedText g_install;
 CachedText g_config;
 CachedText g_ramps;
-std::optional<std::string> g_host_name;
+CachedText g_host_name;
 
 // Environment values may be written the Windows way.
 std::optional<std::string> env_dir(const char* name) {
@@ -37,69 +52,56 @@ std::string parent_of(const std::string& path) {
 }  // namespace
 
 const char* u_install_dir() {
-    if (!g_install.value) {
-        if (auto env = env_dir("TQ_INSTALL_DIR")) {
-            g_install.value = std::move(*env);
-        } else {
-            const std::string module = plat::program_path();
-            std::string dir = parent_of(module);
-            // A program in a bin folder belongs to the folder above it; a
-            // program in a top-level folder belongs to the root.
-            if (dir != module && !dir.empty()) dir = parent_of(dir);
-            g_install.value = dir;
-            gl_msg_print("Install directory: %s\n", dir.c_str());
-        }
-    }
-    return g_install.get();
+    return g_install.get([]() -> std::string {
+        if (auto env = env_dir("TQ_INSTALL_DIR")) return std::move(*env);
+        const std::string module = plat::program_path();
+        std::string dir = parent_of(module);
+        // A program in a bin folder belongs to the folder above it; a
+        // program in a top-level folder belongs to the root.
+        if (dir != module && !dir.empty()) dir = parent_of(dir);
+        gl_msg_print("Install directory: %s\n", dir.c_str());
+        return dir;
+    });
 }
 
 const char* u_config_dir() {
-    if (!g_config.value) {
-        if (auto env = env_dir("TQ_CONFIG_DIR")) {
-            g_config.value = std::move(*env);
-        } else if (const char* install = u_install_dir()) {
-            const std::string cfg = std::string(install) + "/cfg";
-            g_config.value = plat::is_directory(cfg.c_str()) ? cfg : std::string(install);
-        } else {
-            g_config.value = std::string();
-        }
-    }
-    return g_config.get();
+    return g_config.get([]() -> std::string {
+        if (auto env = env_dir("TQ_CONFIG_DIR")) return std::move(*env);
+        const char* install = u_install_dir();
+        if (install == nullptr) return {};
+        std::string cfg = std::string(install) + "/cfg";
+        return plat::is_directory(cfg.c_str()) ? cfg : std::string(install);
+    });
 }
 
 const char* u_ramps_dir() {
-    if (!g_ramps.value) {
-        if (auto env = env_dir("TQ_RAMPS_DIR")) {
-            g_ramps.value = std::move(*env);
-        } else if (const char* config = u_config_dir()) {
-            std::string ramps = std::string(config) + "/ramps";
-            // A folder that cannot be created is not reported: the name
-            // stands either way.
-            if (!plat::is_directory(ramps.c_str())) plat::make_dir(ramps.c_str());
-            g_ramps.value = std::move(ramps);
-        } else {
-            g_ramps.value = std::string();
-        }
-    }
-    return g_ramps.get();
+    return g_ramps.get([]() -> std::string {
+        if (auto env = env_dir("TQ_RAMPS_DIR")) return std::move(*env);
+        const char* config = u_config_dir();
+        if (config == nullptr) return {};
+        std::string ramps = std::string(config) + "/ramps";
+        // A folder that cannot be created is not reported: the name stands
+        // either way.
+        if (!plat::is_directory(ramps.c_str())) plat::make_dir(ramps.c_str());
+        return ramps;
+    });
 }
 
 const char* u_host_file_name(int digit) {
-    if (!g_host_name) {
+    return g_host_name.get([digit] {
         std::string host = plat::computer_name();
         host = host.substr(0, host.find('.')).substr(0, 15);
         host.push_back('.');
         host.push_back(static_cast<char>('0' + digit));
-        g_host_name = std::move(host);
-    }
-    return g_host_name->c_str();
+        return host;
+    });
 }
 
 namespace kelm {
 void reset_dirs_for_test() {
-    g_install.value.reset();
-    g_config.value.reset();
-    g_ramps.value.reset();
+    g_install.reset();
+    g_config.reset();
+    g_ramps.reset();
     g_host_name.reset();
 }
 }  // namespace kelm

@@ -17,8 +17,9 @@
 
 namespace {
 
-// The process-wide tokenizer: a private copy of the line being scanned, so
-// the caller's buffer is never modified or kept.
+// The tokenizer, one per thread: a private copy of the line being scanned,
+// so the caller's buffer is never modified or kept, and a scan on one thread
+// never moves another thread's position.
 struct Tokenizer {
     std::string line;
     size_t pos = 0;
@@ -45,7 +46,7 @@ struct Tokenizer {
     }
 };
 
-Tokenizer g_tokens;
+thread_local Tokenizer g_tokens;
 
 // Appends formatted text to a message buffer of at least
 // U_SCAN_MESSAGE_SIZE (number scanners) characters.

@@ -1,8 +1,8 @@
 // Field-by-field scanning of configuration lines.
 //
-// The scanners share one tokenizer state: a scanner given a line starts on
-// that line, a scanner given no line continues with the next token of the
-// line last given. One line is scanned at a time, by one thread. On failure
+// The scanners of one thread share one tokenizer state: a scanner given a
+// line starts on that line, a scanner given no line continues with the next
+// token of the line that thread gave last. Each thread has its own. On failure
 // a scanner composes an explanation into `message` (when given), ending
 // with a line end.
 #pragma once

@@ -29,7 +29,7 @@ protected:
         testing_support::write_file(dir.file(name), text);
         return sb_readCal(kSlot, dir.file(name).c_str());
     }
-    const std::string& messages() const { return capture.text(); }
+    std::string messages() const { return capture.text(); }
 
     testing_support::ScopedEnv tmp{"TMPDIR", cal_memory_tmp() != nullptr ? cal_memory_tmp() : std::getenv("TMPDIR")};
     testing_support::TempDir dir;

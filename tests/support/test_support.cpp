@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -38,6 +39,8 @@ std::string read_file(const std::string& path) {
 
 namespace {
 
+// Messages may come from any thread: the capture takes a lock.
+std::mutex g_capture_lock;
 std::string g_captured;
 msg_printer_fn g_saved_printer = nullptr;
 
@@ -52,6 +55,7 @@ int capture_printer(const char* format, ...) {
         std::string text(static_cast<size_t>(n) + 1, '\0');
         std::vsnprintf(text.data(), text.size(), format, args);
         text.resize(static_cast<size_t>(n));
+        std::lock_guard guard(g_capture_lock);
         g_captured += text;
     }
     va_end(args);
@@ -62,15 +66,21 @@ int capture_printer(const char* format, ...) {
 
 CaptureMessages::CaptureMessages() {
     g_saved_printer = gl_msg_print;
-    g_captured.clear();
+    clear();
     gl_msg_print = capture_printer;
 }
 
 CaptureMessages::~CaptureMessages() { gl_msg_print = g_saved_printer; }
 
-const std::string& CaptureMessages::text() const { return g_captured; }
+std::string CaptureMessages::text() const {
+    std::lock_guard guard(g_capture_lock);
+    return g_captured;
+}
 
-void CaptureMessages::clear() { g_captured.clear(); }
+void CaptureMessages::clear() {
+    std::lock_guard guard(g_capture_lock);
+    g_captured.clear();
+}
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     const char* old = std::getenv(name);

@@ -26,14 +26,15 @@ void write_file(const std::string& path, std::string_view bytes);
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
-// Captures everything printed through gl_msg_print while it lives.
+// Captures everything printed through gl_msg_print while it lives, from any
+// thread (the printer pointer itself is swapped on the test's thread).
 class CaptureMessages {
 public:
     CaptureMessages();
     ~CaptureMessages();
     CaptureMessages(const CaptureMessages&) = delete;
     CaptureMessages& operator=(const CaptureMessages&) = delete;
-    const std::string& text() const;
+    std::string text() const;
     void clear();
 };
 
