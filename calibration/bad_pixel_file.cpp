@@ -7,6 +7,7 @@
 #include "calibration/text_format.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/memhooks.h"
 #include "util/scan.h"
 
@@ -127,7 +128,8 @@ int32_t bad_pixel_file_load(const char* path, BadPixelSection* sections, int32_t
     if (count == nullptr) return ERR_INVALID_PARAM;
     *count = 0;
     if (path == nullptr || sections == nullptr || capacity < 0) return ERR_INVALID_PARAM;
-    FILE* stream = plat::open_regular_file(path, "r");
+    plat::FileOwner file(plat::open_regular_file(path, "r"));
+    FILE* stream = file.get();
     if (stream == nullptr) {
         text_copy_bounded(text_format("Cannot open camera bad file \"%s\"\r\n", path), message, message_size);
         return ERR_CANT_OPEN_FILE;
@@ -156,7 +158,7 @@ int32_t bad_pixel_file_load(const char* path, BadPixelSection* sections, int32_t
         why = "Out of memory.\r\n";
         result = ERR_NO_MEM;
     }
-    std::fclose(stream);
+    file.reset();
     if (result != NO_ERROR) {
         free_sections(sections, *count);
         *count = 0;

@@ -12,6 +12,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "platform/path.h"
 #include "util/memhooks.h"
 
@@ -188,7 +189,8 @@ int32_t ftp_read_materials_file(const char* path, FtpMaterials* materials) {
     if (path == nullptr || path[0] == '\0' || materials == nullptr) return ERR_INVALID_PARAM;
     try {
         const std::string shown = plat::native_path(path);
-        FILE* stream = plat::open_regular_file(path, "r");
+        plat::FileOwner file(plat::open_regular_file(path, "r"));
+        FILE* stream = file.get();
         if (stream == nullptr) {
             gl_msg_print("Cannot open FTP materials file \"%s\"\n", shown.c_str());
             return ERR_CANT_OPEN_FILE;
@@ -201,7 +203,7 @@ int32_t ftp_read_materials_file(const char* path, FtpMaterials* materials) {
             outcome = read_lines(stream, list, counts);
         } catch (const std::bad_alloc&) {
         }
-        std::fclose(stream);
+        file.reset();
         if (outcome == Outcome::NoMemory) return ERR_NO_MEM;
         if (outcome == Outcome::Stopped) return ERR_FTP_CORRUPT_MATLS_FILE;
         if (counts.accepted == 0) {

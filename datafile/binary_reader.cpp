@@ -9,11 +9,11 @@
 
 #include "datafile/binary.h"
 #include "datafile/binary_layout.h"
-#include "datafile/open_file.h"
 #include "datafile/record_numbers.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/byteorder.h"
 
 namespace {
@@ -234,7 +234,7 @@ int32_t datafile_read_binary(const char* path, datafile_ident* ident, datafile_r
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     int32_t result = NO_ERROR;
     {
-        kelm::datafile::OpenFile file(plat::open_file(path, "rb"));
+        plat::FileOwner file(plat::open_file(path, "rb"));
         result = file ? read_open_file(file.get(), path, ident, record, intens, phase)
                       : fail(ERR_CANT_OPEN_FILE, path, "the file cannot be opened\n");
     }

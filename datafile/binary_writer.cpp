@@ -5,11 +5,11 @@
 
 #include "datafile/binary.h"
 #include "datafile/binary_layout.h"
-#include "datafile/open_file.h"
 #include "datafile/work_buffer.h"
 #include "datafile/record_numbers.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/byteorder.h"
 #include "util/memhooks.h"
 
@@ -146,7 +146,7 @@ int32_t datafile_write_binary_stream(FILE* stream, const datafile_ident* ident, 
 
 int32_t datafile_write_binary(const char* path, const datafile_ident* ident, const datafile_record* record,
                               const intens_matrix* intens, const phase_matrix* phase) {
-    kelm::datafile::OpenFile file(plat::open_file(path, "wb"));
+    plat::FileOwner file(plat::open_file(path, "wb"));
     if (!file) return ERR_CANT_CREATE_FILE;
     const int32_t result = datafile_write_binary_stream(file.get(), ident, record, intens, phase);
     // Data still in the stream's buffer is written at close.

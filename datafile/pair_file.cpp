@@ -3,19 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/memhooks.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 // The pairs read so far, grown 100 at a time through the allocator hooks.
 struct PairList {
@@ -60,7 +56,7 @@ bool parse_number(const std::string& token, float& out) {
 }  // namespace
 
 int32_t u_read_pair_file(const char* path, vec_pair_f* holder) {
-    std::unique_ptr<FILE, FileCloser> file(plat::open_regular_file(path, "r"));
+    plat::FileOwner file(plat::open_regular_file(path, "r"));
     if (!file) return ERR_CANT_OPEN_FILE;
 
     PairList pairs;
@@ -112,12 +108,12 @@ int32_t u_read_pair_file(const char* path, vec_pair_f* holder) {
 
 int32_t u_write_pair_file(const char* path, const vec_pair_f* holder) {
     if (holder == nullptr) return ERR_INVALID_PARAM;
-    FILE* f = plat::open_file(path, "w");
-    if (f == nullptr) return ERR_CANT_OPEN_FILE;
+    plat::FileOwner file(plat::open_file(path, "w"));
+    if (!file) return ERR_CANT_OPEN_FILE;
     bool ok = true;
     for (uint32_t i = 0; i < holder->count && ok; ++i)
-        ok = std::fprintf(f, "%13.6g %13.6g\n", static_cast<double>(holder->data[i].x),
+        ok = std::fprintf(file.get(), "%13.6g %13.6g\n", static_cast<double>(holder->data[i].x),
                           static_cast<double>(holder->data[i].y)) > 0;
-    const bool closed = std::fclose(f) == 0;
+    const bool closed = file.close();
     return ok && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }

@@ -1,19 +1,15 @@
 #include "datafile/phase_stats.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "datafile/window.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 
 namespace {
 
 matrix_window own_window(const phase_matrix& m) { return {m.x, m.y, m.width, m.height}; }
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -56,7 +52,7 @@ int32_t matrix_stats(const phase_matrix* matrix, const matrix_window* window, ma
 
 int32_t datafile_write_phase_points(const char* path, const phase_matrix* matrix) {
     if (matrix == nullptr) return ERR_INVALID_PARAM;
-    std::unique_ptr<FILE, FileCloser> file(plat::open_file(path, "w"));
+    plat::FileOwner file(plat::open_file(path, "w"));
     if (!file) return ERR_CANT_CREATE_FILE;
     matrix_stats_t stats;
     if (const int32_t rc = matrix_stats(matrix, nullptr, &stats); rc != NO_ERROR) return rc;
@@ -75,6 +71,6 @@ int32_t datafile_write_phase_points(const char* path, const phase_matrix* matrix
     if (std::fprintf(f, "%g\n", static_cast<double>(stats.valley)) < 0 ||
         std::fprintf(f, "%g\n", static_cast<double>(stats.pv)) < 0)
         return ERR_CANT_WRITE_FILE;
-    if (std::fclose(file.release()) != 0) return ERR_CANT_WRITE_FILE;
+    if (!file.close()) return ERR_CANT_WRITE_FILE;
     return NO_ERROR;
 }

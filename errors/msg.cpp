@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "platform/syserr.h"
 
 msg_printer_fn gl_msg_print = msg_to_stderr;
@@ -85,7 +86,8 @@ void msg_system_error(int32_t code) {
 }
 
 void msg_print_file_lines(const char* path, const char* prefix) {
-    FILE* f = plat::open_file(path, "r");
+    plat::FileOwner file(plat::open_file(path, "r"));
+    FILE* f = file.get();
     if (f == nullptr) {
         gl_msg_print("Cannot read file %s\n", path);
         return;
@@ -97,5 +99,4 @@ void msg_print_file_lines(const char* path, const char* prefix) {
         *end = '\0';
         gl_msg_print("%s%s\n", prefix != nullptr ? prefix : "", line);
     }
-    std::fclose(f);
 }

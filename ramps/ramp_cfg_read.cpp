@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "ramps/ramp_cfg.h"
 #include "util/decimal.h"
 #include "util/memhooks.h"
@@ -205,10 +205,6 @@ struct EntryArray {
     }
 };
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 const char* const rr_ramp_cfg_format_text =
@@ -233,7 +229,7 @@ const char* const rr_ramp_cfg_sample_line =
 int32_t rr_read_ramp_cfg_file(const char* path, rr_ramp_cfg_t** entries, int32_t* count) {
     if (entries == nullptr || *entries != nullptr || count == nullptr) return ERR_INVALID_PARAM;
     *count = 0;
-    std::unique_ptr<FILE, FileCloser> file(plat::open_regular_file(path, "r"));
+    plat::FileOwner file(plat::open_regular_file(path, "r"));
     if (!file) {
         gl_msg_print("Cannot open ramp config file \"%s\"\n", path);
         return ERR_CANT_OPEN_FILE;

@@ -7,6 +7,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "ramps/ramp_cfg.h"
 
 namespace {
@@ -29,8 +30,9 @@ void type_keyword(const rr_ramp_cfg_t& entry, char (&out)[8]) {
 
 int32_t rr_write_ramp_cfg_file(const char* path, const rr_ramp_cfg_t* entries, int32_t count) {
     if (entries == nullptr) return ERR_INVALID_PARAM;
-    FILE* f = plat::open_file(path, "w");
-    if (f == nullptr) return ERR_CANT_OPEN_FILE;
+    plat::FileOwner file(plat::open_file(path, "w"));
+    if (!file) return ERR_CANT_OPEN_FILE;
+    FILE* f = file.get();
     bool ok = std::fprintf(f, "# Phasorix Ramp Configuration File\n%s\n", rr_ramp_cfg_format_text) > 0;
 
     // Entries of one type, file and camera rate form a group; groups are
@@ -57,7 +59,7 @@ int32_t rr_write_ramp_cfg_file(const char* path, const rr_ramp_cfg_t* entries, i
                                 static_cast<double>(e.objMag), static_cast<double>(e.scanCal), e.hide) > 0;
     }
     // A failed write or close is reported, never taken for success.
-    const bool closed = std::fclose(f) == 0;
+    const bool closed = file.close();
     return ok && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }
 

@@ -4,16 +4,12 @@
 
 #include "errors/err_codes.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "ramps/ramp_header.h"
 #include "util/byteorder.h"
 #include "util/memhooks.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Converts the big-endian words of a raw header between file and host order.
 void swap_header_words(rr_ramp_hdr_t& header) {
@@ -40,7 +36,7 @@ int32_t rr_read_ramp_file(const char* path, rr_ramp_hdr_t* header, uint16_t** po
     std::memset(header, 0, sizeof *header);
     release_points(points);
 
-    FilePtr file(plat::open_regular_file(path, "rb"));
+    plat::FileOwner file(plat::open_regular_file(path, "rb"));
     if (!file) return ERR_CANT_OPEN_FILE;
     unsigned char magic[4];
     if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic) return ERR_PREMATURE_EOF;
@@ -78,11 +74,11 @@ int32_t rr_write_ramp_file(const char* path, const rr_ramp_hdr_t* header, const 
     std::unique_ptr<uint16_t, decltype(gl_mem_free)> owned(swapped, gl_mem_free);
     for (size_t i = 0; i < count; ++i) swapped[i] = kelm::to_big_endian(points[i]);
 
-    FILE* raw = plat::open_file(path, "wb");
-    if (raw == nullptr) return ERR_CANT_CREATE_FILE;
-    const bool written = std::fwrite(&disk, 1, sizeof disk, raw) == sizeof disk &&
-                         std::fwrite(swapped, sizeof(uint16_t), count, raw) == count;
+    plat::FileOwner file(plat::open_file(path, "wb"));
+    if (!file) return ERR_CANT_CREATE_FILE;
+    const bool written = std::fwrite(&disk, 1, sizeof disk, file.get()) == sizeof disk &&
+                         std::fwrite(swapped, sizeof(uint16_t), count, file.get()) == count;
     // A failed close means the data may not have reached the disk.
-    const bool closed = std::fclose(raw) == 0;
+    const bool closed = file.close();
     return written && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }

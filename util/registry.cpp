@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/dirs.h"
 
 namespace {
@@ -65,10 +65,6 @@ std::optional<std::string> take_quoted(std::string_view& s) {
     return std::nullopt;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 bool read_line(FILE* f, std::string& line) {
     line.clear();
     char chunk[256];
@@ -121,7 +117,7 @@ int32_t u_registry_text(uint32_t root, const char* key, const char* value, char*
     if (root_text == nullptr || key == nullptr || config == nullptr) return 1;
 
     const std::string path = std::string(config) + "/" + U_REGISTRY_FILE_NAME;
-    std::unique_ptr<FILE, FileCloser> store(plat::open_file(path.c_str(), "r"));
+    plat::FileOwner store(plat::open_file(path.c_str(), "r"));
     if (!store) return 1;
     std::string section = root_text;
     const std::string_view key_path = trim_key(key);

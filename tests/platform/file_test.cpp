@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "platform/file_owner.h"
 
 #include <sys/stat.h>
 
@@ -105,6 +106,34 @@ TEST(FileOps, MatchFileModeFollowsTheFileItReplaces) {
     EXPECT_EQ(plat::match_file_mode(dir.file("temp").c_str(), dir.file("absent").c_str()), 0);
     EXPECT_EQ(std::filesystem::status(dir.file("temp")).permissions(), std::filesystem::perms(0644));
     ::umask(mask);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileOwner, ClosesOnceAndReportsAFailedFlush) {
+    plat::FileOwner full(std::fopen("/dev/full", "w"));
+    ASSERT_TRUE(full);
+    std::fputs("lost", full.get());
+    EXPECT_FALSE(full.close()) << "the data never reached the device";
+    EXPECT_FALSE(full);
+    EXPECT_TRUE(full.close()) << "nothing held: nothing to fail";
+}
+
+TEST(FileOwner, MovesAndReleasesOwnership) {
+    plat::FileOwner first(std::fopen("/dev/null", "w"));
+    ASSERT_TRUE(first);
+    FILE* stream = first.get();
+    plat::FileOwner second(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(second.get(), stream);
+    plat::FileOwner third;
+    third = std::move(second);
+    EXPECT_EQ(third.get(), stream);
+    FILE* kept = third.release();
+    EXPECT_FALSE(third);
+    EXPECT_EQ(std::fclose(kept), 0) << "a released stream is still open";
 }
 
 }  // namespace
