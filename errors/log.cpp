@@ -8,7 +8,6 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
-#include "util/files.h"
 
 namespace {
 
@@ -107,9 +106,12 @@ int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int6
     FILE* finished = temp.f;
     temp.f = nullptr;
     if (std::fclose(finished) != 0 || !written) return temp_write_error(temp, temp_name);
-    if (const int32_t rc = u_copy_file(temp_name.c_str(), path); rc != NO_ERROR) {
+    // The copy u_copy_file makes, done here on the platform layer because
+    // errors/ sits beneath util/; its message is the same.
+    if (const int err = plat::copy_file(temp_name.c_str(), path); err != 0) {
+        gl_msg_print("u_copy_file failed: win_err = %d\n", err);
         gl_msg_print("u_log_to_file: cannot copy temp file '%s' to '%s'\n", temp_name.c_str(), path);
-        return rc;
+        return ERR_CANT_WRITE_FILE;
     }
     plat::remove_file(temp_name.c_str());
     return NO_ERROR;

@@ -14,7 +14,9 @@ inline constexpr uint8_t UZ_ACK = 0xFF;
 inline constexpr uint8_t UZ_NAK = 0xFE;
 
 // ur_readUZ's plain results that make ur_writeUZ send again: a checksum
-// error and a negative acknowledgement.
+// error and a negative acknowledgement. They stay inside seriallink/: 254
+// and 255 are also error codes of other meanings, so ur_writeUZ turns them
+// into ERR_UZ_RECV_FAILED and no command operation returns them.
 inline constexpr int32_t UZ_RESULT_CHECKSUM = 254;
 inline constexpr int32_t UZ_RESULT_NAK = 255;
 

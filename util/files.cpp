@@ -13,12 +13,19 @@
 
 namespace {
 
-char* g_found = nullptr;
+// The path u_find_file found last, one per thread; freed by the thread's
+// next search or when the thread ends.
+struct FoundPath {
+    char* text = nullptr;
+    ~FoundPath() { release(); }
+    void release() {
+        if (text != nullptr) gl_mem_free(text);
+        text = nullptr;
+    }
+};
+thread_local FoundPath g_found;
 
-void release_found() {
-    if (g_found != nullptr) gl_mem_free(g_found);
-    g_found = nullptr;
-}
+void release_found() { g_found.release(); }
 
 // Copies a candidate path into memory from the allocator hooks.
 char* hook_copy(const std::string& text) {
@@ -65,8 +72,8 @@ int32_t find_file(const std::string& wanted, const char** result) {
         char* path = hook_copy(candidates[i]);
         if (path == nullptr) return ERR_NO_MEM;
         if (u_file_exists(path)) {
-            g_found = path;
-            if (result != nullptr) *result = g_found;
+            g_found.text = path;
+            if (result != nullptr) *result = g_found.text;
             return NO_ERROR;
         }
         gl_mem_free(path);

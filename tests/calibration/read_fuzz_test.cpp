@@ -1,11 +1,15 @@
 // Runs the reader over thousands of mutated calibration files: every run
-// must end with a result code and stay within the reader's message cap.
+// must end with one of the reader's own result codes and stay within the
+// reader's message cap.
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 
 #include "cal_read_support.h"
 #include "calibration/cal_read_error.h"
+#include "errors/err_codes.h"
+#include "errors/err_name.h"
 #include "errors/msg.h"
 #include "platform/file.h"
 
@@ -34,6 +38,12 @@ std::string mutate(std::string bytes, std::mt19937& rng) {
     return bytes;
 }
 
+// What a read of a damaged file may end with: success, a file or line
+// fault, or a value out of range; never a code of some other subsystem.
+const std::set<int32_t> kAllowedResults = {
+    NO_ERROR, ERR_EOF, ERR_EOL, ERR_PARAM_OUT_OF_RANGE, ERR_SB_CALFILE_SYNTAX, ERR_SB_CALFILE_INVALID,
+    ERR_SB_CALFILE_INCOMPLETE, ERR_SB_CALFILE_INCONSISTENT, ERR_SB_CALFILE_VALUE_RANGE, ERR_CANT_READ_FILE};
+
 class CalReadFuzz : public CalSlotTest {
 protected:
     CalReadFuzz() { gl_msg_print = msg_discard; }  // the capture restores the printer
@@ -47,7 +57,7 @@ TEST_F(CalReadFuzz, MutatedFilesEndWithACodeWithinTheCap) {
     for (int i = 0; i < 4000; ++i) {
         testing_support::write_file(path, mutate(seeds[i % 2], rng));
         const int32_t rc = sb_readCal(kSlot, path.c_str());
-        EXPECT_GE(rc, 0);
+        ASSERT_TRUE(kAllowedResults.contains(rc)) << err_name(rc) << " in run " << i;
         // The cap is checked between lines: a line begun at nine messages adds
         // at most its own message and "Error in line".
         ASSERT_LE(cal_msg_count, kCalMaxMessages + 1) << "run " << i;
@@ -56,7 +66,8 @@ TEST_F(CalReadFuzz, MutatedFilesEndWithACodeWithinTheCap) {
     for (int i = 0; i < 2000; ++i) {
         std::string line = mutate("Light Diode [0.67,0.02] 0.78 SdcCal 1 2 3", rng);
         line.insert(line.begin(), '+');
-        EXPECT_GE(sb_readCal(kSlot, line.c_str()), 0);
+        const int32_t rc = sb_readCal(kSlot, line.c_str());
+        ASSERT_TRUE(kAllowedResults.contains(rc)) << err_name(rc) << " for " << line;
     }
 }
 

@@ -3,7 +3,9 @@
 // board simulator on a real pseudo-terminal; and the command tables.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "board_fixture.h"
@@ -66,6 +68,37 @@ TEST_P(BoardHelpers, ParametersGoBigEndianWithTheirChecksumAndComeBackAsData) {
     sim.serial().clear_received();
     EXPECT_EQ(uz_cmd(si, reset.code, reset.reqLen), NO_ERROR);
     EXPECT_EQ(sim.serial().received(), bytes({2, reset.code, reset.code}));
+}
+
+// 254 and 255 are the link's own "send again" results; they are also error
+// codes (ERR_...) of other meanings, so no command operation may return them.
+TEST_P(BoardHelpers, TheLinksResendResultsNeverLeaveIt) {
+    using Op = std::function<int32_t()>;
+    uint8_t answer[UZ_MAX_ANSWER] = {};
+    const uz_cmd_def_t& reset = cmd("RESET_UART");
+    const uz_cmd_def_t& camera = cmd("EE_CAMERA_SET");
+    const uz_cmd_def_t& date = cmd("EE_SYSDATE_SET");
+    const uz_cmd_def_t& serial = cmd("EE_SERIAL_SET");
+    const uz_cmd_def_t& query = cmd("EE_CAMERA_READ");
+    const Op ops[] = {
+        [&] { return uz_cmd(si, reset.code, reset.reqLen); },
+        [&] { return uz_cmd_u8(si, camera.code, 1, camera.reqLen); },
+        [&] { return uz_cmd_u16(si, date.code, 2, date.reqLen); },
+        [&] { return uz_cmd_u32(si, serial.code, 3, serial.reqLen); },
+        [&] { return uz_query(si, query.code, answer, query.reqLen); },
+    };
+    CaptureMessages messages;
+    for (const bool nak : {true, false}) {
+        for (size_t i = 0; i < std::size(ops); ++i) {
+            SCOPED_TRACE((nak ? "nak, operation " : "checksum, operation ") + std::to_string(i));
+            if (nak) sim.nak_next(3);
+            else sim.bad_checksum_next(3);
+            const int32_t result = ops[i]();
+            EXPECT_NE(result, UZ_RESULT_NAK);
+            EXPECT_NE(result, UZ_RESULT_CHECKSUM);
+            EXPECT_EQ(result, ERR_UZ_RECV_FAILED);
+        }
+    }
 }
 
 TEST_P(BoardHelpers, BadRequestsAreRefusedBeforeAnythingIsSent) {
