@@ -8,6 +8,7 @@
 
 #include "calibration/ftp_materials.h"
 #include "calibration/text_format.h"
+#include "util/real_text.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool parse_value(std::string_view word, double lo, double hi, double& value) {
     word.copy(text, word.size());
     text[word.size()] = '\0';
     char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
+    const double parsed = kelm::text_to_double(text, &end);
     if (end != text + word.size() || std::isnan(parsed) || parsed < lo || parsed > hi) return false;
     value = parsed;
     return true;

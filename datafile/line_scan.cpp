@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/real_text.h"
+
 namespace kelm::datafile {
 
 namespace {
@@ -34,7 +36,7 @@ bool scan_integer(const char*& p, int64_t min, int64_t max, int32_t& out) {
 
 bool scan_real(const char*& p, float& out) {
     char* end = nullptr;
-    const float value = std::strtof(p, &end);
+    const float value = kelm::text_to_float(p, &end);
     if (end == p) return false;
     // Like scanf, a value beyond float's range reads as infinity or zero.
     out = value;

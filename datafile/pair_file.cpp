@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/file_owner.h"
 #include "util/memhooks.h"
+#include "util/real_text.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string next_token(const std::string& text, size_t& pos, const char* delimit
 bool parse_number(const std::string& token, float& out) {
     if (token.empty()) return false;
     char* end = nullptr;
-    const double value = std::strtod(token.c_str(), &end);
+    const double value = kelm::text_to_double(token.c_str(), &end);
     if (end == token.c_str()) return false;
     out = static_cast<float>(value);
     return true;

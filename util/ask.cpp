@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "errors/msg.h"
+#include "util/real_text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool ask_real(const char* prompt, T* value) {
     char line[512];
     if (!read_answer(line)) return false;
     char* end = nullptr;
-    const double parsed = std::strtod(line, &end);
+    const double parsed = kelm::text_to_double(line, &end);
     if (end == line) return false;
     *value = static_cast<T>(parsed);
     return true;
