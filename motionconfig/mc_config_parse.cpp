@@ -13,6 +13,7 @@
 #include "motionconfig/mc_config_rules.h"
 #include "motionconfig/mc_config_values.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 
 using namespace kelm::mcfg;
 
@@ -23,10 +24,6 @@ constexpr size_t kLineBuffer = 512;
 
 enum class PitchUnit { RevsPerIn, RevsPerMm, Ratio };
 enum class StepUnit { Microinches, Microns, Ratio };
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 // What one read keeps beside the record.
 struct ReadState {
@@ -496,7 +493,7 @@ bool mc_valid_axis_letter(char* letter) {
 
 int32_t mc_parse_config(const char* path, McConfig* config) {
     if (path == nullptr || config == nullptr) return ERR_INVALID_PARAM;
-    std::unique_ptr<FILE, FileCloser> file(plat::open_file(path, "r"));
+    plat::FileOwner file(plat::open_file(path, "r"));
     if (!file) {
         gl_msg_print("-***- ERROR: Can't open file %s -***-\n", path);
         return ERR_CANT_OPEN_FILE;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/file.h"
+#include "platform/file_owner.h"
 
 namespace plat {
 
@@ -65,7 +66,7 @@ IniFile IniFile::parse(std::string_view text) {
 }
 
 std::optional<IniFile> IniFile::load(const char* path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(open_file(path, "rb"), &std::fclose);
+    FileOwner f(open_file(path, "rb"));
     if (!f) return std::nullopt;
     std::string text;
     char buf[4096];

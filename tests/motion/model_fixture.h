@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/system_info.h"
+#include "calibration/sb_release.h"
 #include "errors/err_name.h"
 #include "fake_backend.h"
 #include "motion/mc_backend.h"
@@ -26,13 +26,12 @@ inline constexpr const char* kStageConfig =
 class McModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_slot0_ = gl_sys_info[0];
-        gl_sys_info[0] = SystemInfo{};
+        sb_release(&gl_sys_info[0]);
         gl_sys_info[0].calFilePath.set("cal.test");
         fake_reset();
         config_path_ = dir_.file("stage.cfg");
         testing_support::write_file(config_path_, kStageConfig);
-        sys_ = SystemInfo{};
+        sb_release(&sys_);
     }
     void TearDown() override {
         if (sys_.motionCtrlInfo != nullptr) {
@@ -40,13 +39,15 @@ protected:
                 dev_remove_device(sys_.motionCtrlInfo->handle);
             }
             mc_free_info(sys_.motionCtrlInfo);
+            sys_.motionCtrlInfo = nullptr;
         }
+        sb_release(&sys_);
         while (dev_is_registered(fake().openHandle)) dev_remove_device(fake().openHandle);
         mc_install_ccl_init(nullptr);
         mc_install_set_focus_zero(nullptr);
         mc_set_fkey_labels(nullptr);
         fake_unregister();
-        gl_sys_info[0] = saved_slot0_;
+        sb_release(&gl_sys_info[0]);
     }
 
     // An initialised controller on the serial backend, calls forgotten.
@@ -62,9 +63,6 @@ protected:
     testing_support::CaptureMessages messages_;
     std::string config_path_;
     SystemInfo sys_{};
-
-private:
-    SystemInfo saved_slot0_{};
 };
 
 using Calls = std::vector<std::string>;

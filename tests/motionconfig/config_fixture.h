@@ -7,20 +7,19 @@
 #include <memory>
 #include <string>
 
-#include "calibration/system_info.h"
+#include "calibration/sb_release.h"
 #include "motionconfig/mc_config.h"
 #include "support/test_support.h"
 
 class McConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        slot_ = gl_sys_info[0];
-        gl_sys_info[0] = SystemInfo{};
+        sb_release(&gl_sys_info[0]);
         gl_sys_info[0].calFilePath.set("cal.test");
         config_ = std::make_unique<McConfig>();
         mc_config_defaults(config_.get());
     }
-    void TearDown() override { gl_sys_info[0] = slot_; }
+    void TearDown() override { sb_release(&gl_sys_info[0]); }
 
     // Writes `text` as the configuration file and reads it into a record
     // with the defaults.
@@ -32,7 +31,7 @@ protected:
         return mc_parse_config(path.c_str(), config_.get());
     }
     McConfig& config() { return *config_; }
-    const std::string& messages() const { return messages_.text(); }
+    std::string messages() const { return messages_.text(); }
     static std::string line_message(const char* error, int line) {
         return "-***- " + std::string(error) + " in Line " + std::to_string(line) + " of configuration file -***-\n";
     }
@@ -41,6 +40,5 @@ protected:
     testing_support::CaptureMessages messages_;
 
 private:
-    SystemInfo slot_{};
     std::unique_ptr<McConfig> config_;
 };
