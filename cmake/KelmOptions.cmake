@@ -36,11 +36,15 @@ function(kelm_target_options target)
   target_compile_options(${target} PRIVATE ${KELM_WARNINGS})
 endfunction()
 
-# kelm_add_subsystem(): adds every .cpp of the calling folder (and of the
-# folders named by SUBDIRS) to the library, and every .h/.inc as a public
-# header installed under include/kelm/<folder>/.
+# kelm_add_subsystem([SUBDIRS <dirs...>] [INTERNAL <headers...>]): adds
+# every .cpp of the calling folder (and of the folders named by SUBDIRS) to
+# the library, and every .h/.inc as a public header installed under
+# include/kelm/<folder>/, except the headers named by INTERNAL (paths
+# relative to the folder): those are the subsystem's own details and test
+# seams, never installed; the library's sources and its tests reach them
+# from the source tree.
 function(kelm_add_subsystem)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;INTERNAL" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
@@ -52,6 +56,13 @@ function(kelm_add_subsystem)
     file(GLOB dir_headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.inc)
     list(APPEND sources ${dir_sources})
     list(APPEND headers ${dir_headers})
+  endforeach()
+  foreach(internal IN LISTS ARG_INTERNAL)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${internal})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "kelm_add_subsystem: no internal header ${path}")
+    endif()
+    list(REMOVE_ITEM headers ${path})
   endforeach()
   target_sources(kelm PRIVATE ${sources})
   if(headers)
