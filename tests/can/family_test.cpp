@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "calibration/sb_release.h"
 #include "can/can_events.h"
 #include "can/can_family.h"
 #include "can/can_nodes.h"
@@ -34,7 +35,8 @@ protected:
         sim_.add_bridge(kIp, {0, 0x50, 0xC2, 1, 2, 3}, 1, 12);
         ASSERT_EQ(sim_.add_family(systemType), 0);
         connect();
-        *si_ = SystemInfo{};
+        si_->canInfo = nullptr;  // the fixture's own record, not the slot's
+        sb_release(si_.get());
         si_->instrBdType = 8;
         si_->systemType = systemType;
         si_->pzt = si_->laps = si_->wand = si_->zoomUsed = si_->dualBrushMotor = si_->focusNdw = 1;
