@@ -354,8 +354,8 @@ TEST_F(CalWrite, EverySlotReadsBackTheSame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        cal_empty_slot(si);
-        cal_empty_slot(other);
+        sb_release(&si);
+        sb_release(&other);
         ASSERT_EQ(read_text_file(c.text), NO_ERROR) << messages();
         round_trip();
     }
