@@ -113,10 +113,14 @@ TEST_F(CanNodeOps, ReadsDecodeTheirObject) {
          65},
         {"PZT fault byte", 52, 0x1002, 0, {1, 2, 3, 0x40},
          [](auto si, int64_t* v) {
-             SystemInfo copy = *si;
-             copy.can.rampMux = 1;
+             // The record cannot be copied: the fixture's own record gets the
+             // multiplexer for this call and has it put back.
+             SystemInfo* own = const_cast<SystemInfo*>(si);
+             const int32_t mux = own->can.rampMux;
+             own->can.rampMux = 1;
              uint8_t x;
-             int32_t e = can_read_pztramp_errchk(&copy, &x);
+             int32_t e = can_read_pztramp_errchk(own, &x);
+             own->can.rampMux = mux;
              *v = x;
              return e;
          },
