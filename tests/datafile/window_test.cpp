@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/err_codes.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowCompare,
                                            CompareCase{{0, 0, 5, 5}, {5, 0, 5, 5}, WN_DISJOINT},
                                            CompareCase{{0, 0, 5, 5}, {0, 5, 5, 5}, WN_DISJOINT},
                                            CompareCase{{0, 0, 10, 10}, {0, 0, 10, 5}, WN_CONTAINS},
-                                           CompareCase{{32000, 0, 767, 1}, {32700, 0, 67, 1}, WN_CONTAINS}));
+                                           CompareCase{{32000, 0, 767, 1}, {32700, 0, 67, 1}, WN_CONTAINS}),
+                         testing_support::named_by([](const CompareCase& c) { return "Relation " + std::to_string(c.relation); }));
 
 TEST(WindowIntersect, CommonPartOrDisjoint) {
     const matrix_window a{0, 0, 10, 10}, b{5, 5, 10, 10};

@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{44, "ERR_CORVEL"}, NameCase{194, "ERR_VEGA_CONFIG_DATA"},
                       NameCase{463, "invalid error number 463"}, NameCase{-1, "invalid error number -1"},
                       NameCase{-5, "invalid error number -5"},
-                      NameCase{INT32_MIN, "invalid error number -2147483648"}));
+                      NameCase{INT32_MIN, "invalid error number -2147483648"}),
+                         testing_support::named_by([](const NameCase& c) { return c.name; }));
 
 TEST(ErrNameTable, EveryCodeHasAnErrName) {
     for (int32_t code = 1; code <= ERR_LAST_CODE; ++code) {

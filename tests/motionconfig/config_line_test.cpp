@@ -7,6 +7,7 @@
 #include "config_fixture.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ TEST_P(McConfigLine, ResultMessageAndField) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, McConfigLine, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Lines, McConfigLine, ::testing::ValuesIn(kCases),
+                         testing_support::named_by([](const LineCase& c) { return c.line; }));
 
 }  // namespace

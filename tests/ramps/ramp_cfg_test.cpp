@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{" SWLI a 10 25 0 0 0.25 x 0 1", "Invalid RampSlope value 0 (field 8)",
                 "For PMI ramps, the RampSlope value may be 0\nFor SWLI or BTW ramps, it must be greater than 0 and less "
                 "than 4000 (nm/frm)\n"},
-        BadLine{" SWLI a 10 25 0", "Missing GrabSkip value (field 6)", ""}));
+        BadLine{" SWLI a 10 25 0", "Missing GrabSkip value (field 6)", ""}),
+                         testing_support::named_by([](const BadLine& c) { return c.first; }));
 
 TEST_F(RampCfg, AcceptedEdgeValues) {
     ASSERT_EQ(read(" SWLIX a 999.9 49999.9 0 99 9.99 3999 999 1.49\n BTW b 10 25 0 0 0.25 81 1 0.51\n PMI " +

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompatCase{"board mismatch", 0, 3, 1, 77, -1, 77, 0, 0.25f, 0.0f, ERR_WRONG_INSTR_BOARD, 0.25f, 77,
                    "Error: ramp data file r.dat is not compatible with this instrument\n"},
         CompatCase{"unknown type", 19, 0, 1, 77, 77, 77, 0, 0.25f, 0.0f, ERR_CORRUPT_RAMP_FILE, 0.25f, 77,
-                   "Error: ramp data file \"r.dat\" is of unknown type 19\n"}));
+                   "Error: ramp data file \"r.dat\" is of unknown type 19\n"}),
+                         testing_support::named_by([](const CompatCase& c) { return c.what; }));
 
 TEST(RampConversions, QuartersAndScanTypes) {
     const struct {

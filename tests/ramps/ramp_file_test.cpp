@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StdRampName,
                                            NameCase{0, 10.9f, 243.7f, 60.0f, 0, 1, 0, 0, "d10s243c30.b12345"},
                                            NameCase{17, 20.0f, 81.0f, 25.0f, 50.5f, 0, 0, 0, "d20s81c25m50.b12345"},
                                            NameCase{5, 0, 0, 30.0f, 0, 0, 7, 0, "p7c30.p12345"},
-                                           NameCase{11, 0, 0, 25.0f, 0, 4, 13, 1, "p13c5.q12345"}));
+                                           NameCase{11, 0, 0, 25.0f, 0, 4, 13, 1, "p13c5.q12345"}),
+                         testing_support::named_by([](const NameCase& c) { return c.name; }));
 
 TEST(StdRampNameErrors, UnsupportedType) {
     rr_ramp_hdr_t h = sample_ramp_header(0);

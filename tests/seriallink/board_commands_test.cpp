@@ -346,7 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PowerCase{3, 1, ERR_PZT_STACK_FAULT, "Error: PZT stack fault\n"},
                       PowerCase{6, 12, ERR_HW_FAIL, "Error: LCA no done\n"},
                       PowerCase{7, 20, ERR_INVALID_PARAM, "Error:  Invalid motor position\n"},
-                      PowerCase{7, 21, ERR_UNKNOWN, "Error: Unrecognized instrument board error 21\n"}));
+                      PowerCase{7, 21, ERR_UNKNOWN, "Error: Unrecognized instrument board error 21\n"}),
+                         testing_support::named_by([](const PowerCase& c) { return "Board " + std::to_string(c.board) + " byte " + std::to_string(c.byte); }));
 
 TEST(BoardErrorByte, EachBoardHasItsOwnNumbering) {
     struct Case {

@@ -499,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EventCase{6, 129, 108, NO_ERROR, UZ_EVENT_FKEY_2, 108},
                       EventCase{6, 129, 8, ERR_UZ_RECV_FAILED, 0, 0},
                       EventCase{7, 139, 1, NO_ERROR, UZ_EVENT_ALIGN_VIEW_2, 1},
-                      EventCase{7, 139, 5, ERR_UZ_RECV_FAILED, 0, 0}));
+                      EventCase{7, 139, 5, ERR_UZ_RECV_FAILED, 0, 0}),
+                         testing_support::named_by([](const EventCase& c) { return "Board " + std::to_string(c.board) + " code " + std::to_string(c.code) + " byte " + std::to_string(c.byte); }));
 
 // --- command names ---
 

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,19 @@
 #include "platform/file.h"
 
 namespace testing_support {
+
+std::string case_name(std::string_view text, size_t index) {
+    std::string name;
+    for (const char c : text) {
+        if (name.size() >= 40) break;
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    if (!name.empty() && name.back() != '_') name += '_';
+    return name + std::to_string(index);
+}
 
 TempDir::TempDir() {
     std::string pattern = plat::temp_dir() + "/kelm_test_XXXXXX";

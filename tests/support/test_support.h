@@ -7,6 +7,18 @@
 
 namespace testing_support {
 
+// A readable name for case `index` of a parameterised suite: `text` with
+// each run of other characters than letters and digits made one '_', cut to
+// 40 characters, then the index (which keeps names unique).
+std::string case_name(std::string_view text, size_t index);
+
+// A name generator for INSTANTIATE_TEST_SUITE_P from a function giving a
+// case's describing text, e.g. named_by([](const Case& c) { return c.what; }).
+template <typename TextOf>
+auto named_by(TextOf text_of) {
+    return [text_of](const auto& info) { return case_name(std::string(text_of(info.param)), info.index); };
+}
+
 // A fresh folder under the temporary folder, removed with its contents.
 class TempDir {
 public:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "util/ask.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Number out of range.\nExpected an integer value less than or equal to 2147483647\n"},
         IntCase{"x", 0, 1, "0123456789012345678901234567890123456789ABCDEFGHIJ",
                 "Not a number.\nExpected '0123456789012345678901234567890123456789' an integer value in the range "
-                "[0,1]\n"}));
+                "[0,1]\n"}),
+                         testing_support::named_by([](const IntCase& c) { return std::string(c.line) + " in " + std::to_string(c.min) + " " + std::to_string(c.max); }));
 
 TEST(ScanInt, FullRangeAcceptsTheExtremes) {
     int32_t value = 0;
