@@ -2,6 +2,8 @@
 // backend kind when the controller is registered.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "errors/err_codes.h"
 #include "fake_backend.h"
 #include "motion/mc_backend.h"
@@ -13,8 +15,8 @@ namespace {
 
 constexpr dev_handle_t kHandle = 777;
 
-int32_t g_library_events = 0;
-int32_t library_has_event(McInfo*) { return g_library_events; }
+std::atomic<int32_t> g_library_events{0};
+int32_t library_has_event(McInfo*) { return g_library_events.load(); }
 
 class McDeviceTest : public ::testing::Test {
 protected:
@@ -28,10 +30,21 @@ protected:
         while (dev_is_registered(kHandle)) dev_remove_device(kHandle);
         mc_free_info(info_);
         fake_unregister();
+        // The polling thread stops before the process ends, so it never
+        // waits on a clock that static destruction has already taken away.
+        dev_close_cntrl();
     }
     int32_t poll_once() {
         dev_info_t found{};
         return dev_data_read(DEV_TYPE_MOTION, &found, false);
+    }
+    // A single pass waits only 100 ms for the polling thread: on a busy
+    // machine a pass can end before the thread reached the device, so a
+    // device with data is polled until a pass finds it.
+    int32_t poll_until_found() {
+        int32_t result = DEV_NOTHING_FOUND;
+        for (int attempt = 0; attempt < 200 && result == DEV_NOTHING_FOUND; ++attempt) result = poll_once();
+        return result;
     }
     McInfo* info_ = nullptr;
 };
@@ -43,7 +56,7 @@ TEST_F(McDeviceTest, PmacReportsItsDataEventOnce) {
     ASSERT_EQ(dev_add_device(DEV_TYPE_MOTION, kHandle, info_), NO_ERROR);
     EXPECT_EQ(poll_once(), DEV_NOTHING_FOUND);
     event.set();
-    EXPECT_EQ(poll_once(), DEV_TYPE_MOTION);
+    EXPECT_EQ(poll_until_found(), DEV_TYPE_MOTION);
     EXPECT_FALSE(event.is_set());  // the test consumed it
     EXPECT_EQ(poll_once(), DEV_NOTHING_FOUND);
 }
@@ -56,7 +69,7 @@ TEST_F(McDeviceTest, WrapperLibraryAsksItsOwnTest) {
     g_library_events = 0;
     EXPECT_EQ(poll_once(), DEV_NOTHING_FOUND);
     g_library_events = 1;
-    EXPECT_EQ(poll_once(), DEV_TYPE_MOTION);
+    EXPECT_EQ(poll_until_found(), DEV_TYPE_MOTION);
     g_library_events = 0;
 }
 
