@@ -69,8 +69,8 @@ int mapconv_run(int argc, const char* const* argv) {
     // The output is prepared before reading: the values are written as they
     // are parsed, and an interrupted run of any length leaves nothing.
     plat::FileReplacement out;
+    out.remove_on_signal();
     const bool opened = out.open(output, plat::FileReplacement::Mode::Binary) == 0;
-    if (opened) out.remove_on_signal();
     // Without an output the input is still read: its errors come first.
     const kelm::datafile::ConversionResult result = kelm::datafile::convert_ascii_to_binary(
         input, {out.stream(), out.descriptor(), !out.writes_in_place()}, conversion_options());

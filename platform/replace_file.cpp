@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +87,7 @@ FileReplacement::FileReplacement() = default;
 FileReplacement::~FileReplacement() { discard(); }
 
 void FileReplacement::remove_on_signal() {
+    guard_wanted_ = true;
     if (!temp_.empty() && !signal_guard_) signal_guard_ = std::make_unique<RemoveOnSignal>(temp_);
 }
 
@@ -130,15 +133,28 @@ int FileReplacement::open_temporary(const std::string& target, Mode mode, const 
     else
         temp.append(".").append(name_of(target)).append(".part-");
     temp.append("XXXXXX");
+    // A terminal signal that comes between the file's creation and its guard
+    // waits until the guard is armed, so it never leaves the file behind.
+    sigset_t terminal {};
+    sigset_t previous {};
+    sigemptyset(&terminal);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&terminal, sig);
+    if (guard_wanted_) ::pthread_sigmask(SIG_BLOCK, &terminal, &previous);
     // mkostemp creates the name with O_EXCL and hands back its descriptor:
     // the file is never looked up by name again before the rename.
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    const int create_error = errno;
+    if (guard_wanted_) {
+        if (fd >= 0) signal_guard_ = std::make_unique<RemoveOnSignal>(temp);
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    if (fd < 0) return create_error;
     FILE* stream = stream_on(fd, mode);
     if (stream == nullptr) {
         const int err = errno;
         ::close(fd);
         ::unlink(temp.c_str());
+        signal_guard_.reset();
         return err;
     }
     stream_ = stream;

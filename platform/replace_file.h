@@ -60,6 +60,7 @@ public:
 
     // For programs: the temporary file is removed also when the process is
     // ended by SIGINT, SIGTERM or SIGHUP before the commit (signal_cleanup.h).
+    // Called before open, the file is guarded from the moment it exists.
     void remove_on_signal();
 
     // Puts the written contents in place of the target and closes. On
@@ -79,6 +80,7 @@ private:
     std::string target_;
     std::string temp_;
     std::unique_ptr<RemoveOnSignal> signal_guard_;
+    bool guard_wanted_ = false;
 };
 
 // The path that `path` (native) names once every symbolic link on its last
