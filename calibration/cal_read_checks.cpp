@@ -4,7 +4,7 @@
 
 #include "calibration/cal_names.h"
 #include "calibration/cal_read_error.h"
-#include "calibration/cal_spec_table.h"
+#include "calibration/setting_table.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 

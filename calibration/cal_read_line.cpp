@@ -6,9 +6,9 @@
 #include <string>
 
 #include "calibration/cal_read_error.h"
-#include "calibration/cal_spec_table.h"
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/cal_vocab.h"
+#include "calibration/setting_table.h"
 #include "errors/err_codes.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr double kMicrometre = 1e-6;
 
 // --- failures --------------------------------------------------------------
 
-bool has_failure(const CalSpecLine& line, const CalFailure& failure) {
+bool has_failure(const SettingLine& line, const CalFailure& failure) {
     for (int i = 0; i < line.failureCount; ++i) {
         if (line.failures[i] == &failure) return true;
     }
@@ -64,7 +64,7 @@ bool announces(const CalValueSpec& v, CalCharClass cls) {
 
 // An optional value announced by something else fails the line with the
 // line's text for that case, or quietly when it has none.
-void fail_unannounced(CalReadState& st, const CalSpecLine& line, const CalValueSpec& v) {
+void fail_unannounced(CalReadState& st, const SettingLine& line, const CalValueSpec& v) {
     if (is_number_kind(v.kind) && has_failure(line, kCalExpectedNumber)) {
         fail(st, kCalExpectedNumber);
     } else if (!is_number_kind(v.kind) && has_failure(line, kCalExpectedNonNumeric)) {
@@ -222,7 +222,7 @@ struct WalkResult {
 // element of the later ones, an optional value is read only when announced
 // (the line ends quietly before it), a peek-number value must be announced
 // by a number. `variant` keeps only the values of one form of the line.
-WalkResult walk_values(CalReadState& st, const CalSpecLine& line, int from, int to, int32_t index,
+WalkResult walk_values(CalReadState& st, const SettingLine& line, int from, int to, int32_t index,
                        uint16_t variant = 0) {
     WalkResult result;
     for (int i = from; i < to && st.status == 0; ++i) {
@@ -253,7 +253,7 @@ WalkResult walk_values(CalReadState& st, const CalSpecLine& line, int from, int 
     return result;
 }
 
-WalkResult walk_all(CalReadState& st, const CalSpecLine& line) {
+WalkResult walk_all(CalReadState& st, const SettingLine& line) {
     return walk_values(st, line, 0, line.valueCount, line.axis);
 }
 
@@ -306,7 +306,7 @@ int32_t read_number_list(CalReadState& st, const CalValueSpec& v, int32_t max, c
 
 // --- lines with rules of their own -------------------------------------------
 
-void read_system_type(CalReadState& st, const CalSpecLine& line, int32_t token) {
+void read_system_type(CalReadState& st, const SettingLine& line, int32_t token) {
     SystemInfo& si = st.si;
     si.systemType = cal_name_value(kCalSystemTypes, cal_token_word(token));
     const double a = read_number(st, line.values[1]);
@@ -328,7 +328,7 @@ void read_system_type(CalReadState& st, const CalSpecLine& line, int32_t token) 
     }
 }
 
-void read_custom_camera(CalReadState& st, const CalSpecLine& line) {
+void read_custom_camera(CalReadState& st, const SettingLine& line) {
     SystemInfo& si = st.si;
     uint8_t* cc = si.customCamera;
     si.cameraType = CAL_CAMERA_CUSTOM;
@@ -364,7 +364,7 @@ void read_custom_camera(CalReadState& st, const CalSpecLine& line) {
     if (st.status == 0 && report != nullptr) gl_msg_print(report, cc[v_slot]);
 }
 
-void read_camera_type(CalReadState& st, const CalSpecLine& line) {
+void read_camera_type(CalReadState& st, const SettingLine& line) {
     const int32_t token = cal_next_keyword(st.in, st.status);
     if (st.status != 0) return;
     if (token == cal_tok("custom")) {
@@ -379,7 +379,7 @@ void read_camera_type(CalReadState& st, const CalSpecLine& line) {
     st.si.cameraType = value;
 }
 
-void read_camera_files(CalReadState& st, const CalSpecLine& line) {
+void read_camera_files(CalReadState& st, const SettingLine& line) {
     const CalValueSpec& v = line.values[0];
     for (int32_t k = 0; k < line.maxRepeat; ++k) cal_store_text(field_of(st, v, 0, k), "");
     for (int32_t k = 0;; ++k) {
@@ -395,7 +395,7 @@ void read_camera_files(CalReadState& st, const CalSpecLine& line) {
     }
 }
 
-void read_camera_config(CalReadState& st, const CalSpecLine& line) {
+void read_camera_config(CalReadState& st, const SettingLine& line) {
     const int32_t board = st.si.instrBdType;
     if (board == CAL_BOARD_WEZEN || board == CAL_BOARD_FTP) {
         walk_values(st, line, 0, line.valueCount, 0, CAL_V_VARIANT_A);
@@ -406,7 +406,7 @@ void read_camera_config(CalReadState& st, const CalSpecLine& line) {
     }
 }
 
-void read_bad_pixels(CalReadState& st, const CalSpecLine& line) {
+void read_bad_pixels(CalReadState& st, const SettingLine& line) {
     for (;;) {
         const CalCharClass cls = cal_peek_class(st.in, st.status);
         if (st.status != 0 || cls == CAL_CLASS_END) return;
@@ -421,7 +421,7 @@ void read_bad_pixels(CalReadState& st, const CalSpecLine& line) {
     }
 }
 
-void read_light(CalReadState& st, const CalSpecLine& line) {
+void read_light(CalReadState& st, const SettingLine& line) {
     SystemInfo& si = st.si;
     const int32_t type = read_name(st, kCalLightTypes);
     if (st.status != 0) return;
@@ -464,14 +464,14 @@ void read_light(CalReadState& st, const CalSpecLine& line) {
     if (k == 0 && type != CAL_LIGHT_HENE) fail(st, kCalNoWavelength);
 }
 
-void read_llc_instr(CalReadState& st, const CalSpecLine& line) {
+void read_llc_instr(CalReadState& st, const SettingLine& line) {
     const int32_t instr = read_name(st, kCalLlcInstruments, true);
     if (st.status != 0) return;
     st.si.llcInstr = instr;
     if (instr == CAL_LLC_DD100MC || instr == CAL_LLC_DD100MC_B) read_value(st, line.values[1], 0, 0);
 }
 
-void read_mags(CalReadState& st, const CalSpecLine& line) {
+void read_mags(CalReadState& st, const SettingLine& line) {
     const CalValueSpec& v = line.values[0];
     for (int32_t k = 0; k < line.maxRepeat; ++k) cal_store_number(field_of(st, v, 0, k), 0.0);
     const int32_t count = read_number_list(st, v, line.maxRepeat, kCalTooManyMags,
@@ -481,7 +481,7 @@ void read_mags(CalReadState& st, const CalSpecLine& line) {
     st.si.magCount = count;
 }
 
-void read_pifoc(CalReadState& st, const CalSpecLine& line) {
+void read_pifoc(CalReadState& st, const SettingLine& line) {
     PifocInfo& pifoc = *st.si.pifocInfo;
     walk_values(st, line, 0, 1, 0);
     pifoc.scale = kCalPifocDefaultScale;
@@ -493,7 +493,7 @@ void read_pifoc(CalReadState& st, const CalSpecLine& line) {
     }
 }
 
-void read_pid_vals(CalReadState& st, const CalSpecLine& line) {
+void read_pid_vals(CalReadState& st, const SettingLine& line) {
     int32_t first_half = 0;
     int32_t last_half = 1;
     if (cal_peek_class(st.in, st.status) == CAL_CLASS_WORD) {
@@ -510,7 +510,7 @@ void read_pid_vals(CalReadState& st, const CalSpecLine& line) {
     }
 }
 
-void read_std_mags(CalReadState& st, const CalSpecLine& line) {
+void read_std_mags(CalReadState& st, const SettingLine& line) {
     EncZoomInfo& zoom = *st.si.encZoom;
     zoom.stdMagCount = 0;
     const CalValueSpec& v = line.values[0];
@@ -519,7 +519,7 @@ void read_std_mags(CalReadState& st, const CalSpecLine& line) {
     if (st.status == 0) zoom.stdMagCount = count;
 }
 
-void read_dyn_wave_gen(CalReadState& st, const CalSpecLine& line) {
+void read_dyn_wave_gen(CalReadState& st, const SettingLine& line) {
     walk_values(st, line, 0, 2, 0);
     const CalValueSpec& w2 = line.values[2];
     const int64_t third = read_word_number(st, w2, 10, true);
@@ -530,7 +530,7 @@ void read_dyn_wave_gen(CalReadState& st, const CalSpecLine& line) {
     }
 }
 
-void read_ftp_list(CalReadState& st, const CalSpecLine& line) {
+void read_ftp_list(CalReadState& st, const SettingLine& line) {
     const int32_t index = static_cast<int32_t>(read_number(st, line.values[0]));
     if (st.status != 0) return;
     const CalValueSpec& v = line.values[1];
@@ -539,7 +539,7 @@ void read_ftp_list(CalReadState& st, const CalSpecLine& line) {
     if (st.status == 0 && count < line.minRepeat) fail(st, kCalNotEnoughFtpValues);
 }
 
-void read_ftp_temperature(CalReadState& st, const CalSpecLine& line) {
+void read_ftp_temperature(CalReadState& st, const SettingLine& line) {
     int parts = 0;
     const double seconds = read_duration(st, line.values[0], parts);
     store_number(field_of(st, line.values[0], 0, 0), line.values[0], seconds);
@@ -551,7 +551,7 @@ bool ring_spot_instrument(const SystemInfo& si) {
     return si.instrBdType == CAL_BOARD_CAN && (si.systemType == 23 || si.systemType == 30 || si.systemType == 33);
 }
 
-WalkResult read_special(CalReadState& st, const CalSpecLine& line, int32_t token) {
+WalkResult read_special(CalReadState& st, const SettingLine& line, int32_t token) {
     SystemInfo& si = st.si;
     switch (line.handler) {
         case CalHandler::SystemType: read_system_type(st, line, token); break;
@@ -633,7 +633,7 @@ void cal_read_line(CalReadState& st, int32_t token) {
         if (key2 == CAL_TOK_EOF) return fail(st, kCalUnexpectedEof);
         if (key2 == CAL_TOK_EOL) return fail(st, kCalUnexpectedEol);
     }
-    const CalSpecLine* line = cal_find_spec_line(token, key2);
+    const SettingLine* line = find_setting_line(token, key2);
     if (line == nullptr) return fail(st, kCalUnexpectedToken);
     if ((line->needs & CAL_NEEDS_MAGS) != 0 && st.si.magCount == 0) {
         cal_read_error("%s", line->orderFailure->text);

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "calibration/cal_read_error.h"
-#include "calibration/cal_spec_table.h"
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/cal_vocab.h"
 #include "calibration/sb_reset.h"
+#include "calibration/setting_table.h"
 #include "errors/err_codes.h"
 
 namespace {
@@ -46,7 +46,7 @@ public:
     void write_all() {
         std::fprintf(out_, "%s\n", kCalFileHeaderLine);
         for (int16_t row = 2; row <= 63; ++row) {
-            for (const CalSpecLine& line : cal_spec_lines()) {
+            for (const SettingLine& line : setting_lines()) {
                 if (line.writerRow == row && line.writerKey != nullptr) write_line(line);
             }
             if (row == 4) write_system_line();
@@ -60,7 +60,7 @@ private:
     }
 
     void key(const char* k) { std::fprintf(out_, "%-*s", kCalKeyWidth, k); }
-    void key(const CalSpecLine& line) { key(line.writerKey); }
+    void key(const SettingLine& line) { key(line.writerKey); }
     void end() { std::fputs("\n", out_); }
 
     double number(const CalValueSpec& v, int32_t index = 0, int32_t k = 0) {
@@ -78,7 +78,7 @@ private:
 
     // The line's values in order, each after two blanks: integers "%d", reals
     // in `real_format`, texts as they are, names by their table.
-    void put_values(const CalSpecLine& line, int from, int to, const char* real_format = "%g", int32_t index = 0,
+    void put_values(const SettingLine& line, int from, int to, const char* real_format = "%g", int32_t index = 0,
                     uint16_t variant = 0) {
         for (int i = from; i < to; ++i) {
             const CalValueSpec& v = line.values[i];
@@ -97,7 +97,7 @@ private:
         }
     }
     // A whole line of values.
-    void simple(const CalSpecLine& line, const char* real_format = "%g") {
+    void simple(const SettingLine& line, const char* real_format = "%g") {
         key(line);
         put_values(line, 0, line.valueCount, real_format, line.axis);
         end();
@@ -111,13 +111,13 @@ private:
         if (!cal_name_writable(kCalSystemTypes, type)) error(ERR_SB_CAL_INFO_INCOMPLETE, "System type undefined.");
     }
 
-    void write_line(const CalSpecLine& line);
-    void write_light(const CalSpecLine& line);
-    void write_llc_range(const CalSpecLine& line);
-    void write_mags(const CalSpecLine& line, const double* mags);
-    void write_bad_pixels(const CalSpecLine& line);
-    void write_ftp(const CalSpecLine& line);
-    void write_pid(const CalSpecLine& line);
+    void write_line(const SettingLine& line);
+    void write_light(const SettingLine& line);
+    void write_llc_range(const SettingLine& line);
+    void write_mags(const SettingLine& line, const double* mags);
+    void write_bad_pixels(const SettingLine& line);
+    void write_ftp(const SettingLine& line);
+    void write_pid(const SettingLine& line);
 
     FILE* out_;
     SystemInfo& si_;
@@ -125,7 +125,7 @@ private:
     int32_t result_ = NO_ERROR;
 };
 
-void Writer::write_light(const CalSpecLine& line) {
+void Writer::write_light(const SettingLine& line) {
     const int32_t type = si_.lightType;
     const bool writable = cal_name_writable(kCalLightTypes, type);
     if (!writable && si_.instrBdType != CAL_BOARD_NONE) error(ERR_SB_CAL_INFO_INCOMPLETE, "Light Type undefined.");
@@ -154,7 +154,7 @@ void Writer::write_light(const CalSpecLine& line) {
     end();
 }
 
-void Writer::write_llc_range(const CalSpecLine& line) {
+void Writer::write_llc_range(const SettingLine& line) {
     const int32_t board = si_.instrBdType;
     const int32_t system = si_.systemType;
     auto differs = [](const uint16_t (&r)[2], uint16_t lo, uint16_t hi) { return r[0] != lo || r[1] != hi; };
@@ -185,7 +185,7 @@ void Writer::write_llc_range(const CalSpecLine& line) {
     end();
 }
 
-void Writer::write_mags(const CalSpecLine& line, const double* mags) {
+void Writer::write_mags(const SettingLine& line, const double* mags) {
     if (one_of(si_.systemType, {14, 16, 17, 21})) {
         // The fixed form reads back as two magnifications: without any it
         // would invent them.
@@ -200,7 +200,7 @@ void Writer::write_mags(const CalSpecLine& line, const double* mags) {
     end();
 }
 
-void Writer::write_bad_pixels(const CalSpecLine& line) {
+void Writer::write_bad_pixels(const SettingLine& line) {
     int n = 0;
     while (n < kCalBadPixels && si_.badPixels[n].x >= 0) ++n;
     for (int i = 0; i < n; ++i) {
@@ -214,7 +214,7 @@ void Writer::write_bad_pixels(const CalSpecLine& line) {
     if (n > 0) end();
 }
 
-void Writer::write_ftp(const CalSpecLine& line) {
+void Writer::write_ftp(const SettingLine& line) {
     const FtpInfo& f = *si_.ftpInfo;
     const int32_t key_token = line.key;
     if (key_token == cal_tok("ftpmaterials")) {
@@ -265,7 +265,7 @@ void Writer::write_ftp(const CalSpecLine& line) {
     }
 }
 
-void Writer::write_pid(const CalSpecLine& line) {
+void Writer::write_pid(const SettingLine& line) {
     if (si_.pidVals[line.axis] == nullptr) return;
     double halves[2][10];
     bool changed[2] = {false, false};
@@ -295,7 +295,7 @@ void Writer::write_pid(const CalSpecLine& line) {
     }
 }
 
-void Writer::write_line(const CalSpecLine& line) {
+void Writer::write_line(const SettingLine& line) {
     SystemInfo& s = si_;
     const int32_t board = s.instrBdType;
     const int32_t k = line.key;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "cal_read_support.h"
-#include "calibration/cal_spec_table.h"
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/sb_write_cal.h"
+#include "calibration/setting_table.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
 
@@ -30,7 +30,7 @@ bool close_enough(double a, double b) {
 void expect_same_slot(const SystemInfo& expected_const, const SystemInfo& actual_const) {
     SystemInfo& expected = const_cast<SystemInfo&>(expected_const);
     SystemInfo& actual = const_cast<SystemInfo&>(actual_const);
-    for (const CalSpecLine& line : cal_spec_lines()) {
+    for (const SettingLine& line : setting_lines()) {
         if (line.writerRow == 0) continue;
         for (int i = 0; i < line.valueCount; ++i) {
             const CalValueSpec& v = line.values[i];

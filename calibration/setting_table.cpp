@@ -1,4 +1,4 @@
-#include "calibration/cal_spec_table.h"
+#include "calibration/setting_table.h"
 
 #include <array>
 #include <iterator>
@@ -148,10 +148,10 @@ struct Key {
 };
 
 template <typename... V>
-constexpr CalSpecLine line(Key k, const char* writer_key, int16_t row, const char* fields,
+constexpr SettingLine line(Key k, const char* writer_key, int16_t row, const char* fields,
                            V... values) {
     static_assert(sizeof...(V) <= kCalMaxLineValues);
-    CalSpecLine l;
+    SettingLine l;
     l.key = k.key;
     l.key2 = k.key2;
     l.writerKey = writer_key;
@@ -163,14 +163,14 @@ constexpr CalSpecLine line(Key k, const char* writer_key, int16_t row, const cha
     return l;
 }
 
-constexpr CalSpecLine special(CalSpecLine l, CalHandler handler) {
+constexpr SettingLine special(SettingLine l, CalHandler handler) {
     l.kind = CalLineKind::Special;
     l.handler = handler;
     return l;
 }
 
 template <typename... F>
-constexpr CalSpecLine fails(CalSpecLine l, const F&... failures) {
+constexpr SettingLine fails(SettingLine l, const F&... failures) {
     static_assert(sizeof...(F) <= 6);
     l.failureCount = sizeof...(F);
     int i = 0;
@@ -178,29 +178,29 @@ constexpr CalSpecLine fails(CalSpecLine l, const F&... failures) {
     return l;
 }
 
-constexpr CalSpecLine sub(CalSpecLine l, CalSubRecord record) {
+constexpr SettingLine sub(SettingLine l, CalSubRecord record) {
     l.subRecord = record;
     return l;
 }
 
-constexpr CalSpecLine gives(CalSpecLine l, uint16_t given) {
+constexpr SettingLine gives(SettingLine l, uint16_t given) {
     l.given = given;
     return l;
 }
 
-constexpr CalSpecLine repeat(CalSpecLine l, int32_t min, int32_t max) {
+constexpr SettingLine repeat(SettingLine l, int32_t min, int32_t max) {
     l.minRepeat = min;
     l.maxRepeat = max;
     return l;
 }
 
-constexpr CalSpecLine needs(CalSpecLine l, uint8_t what, const CalFailure* order = nullptr) {
+constexpr SettingLine needs(SettingLine l, uint8_t what, const CalFailure* order = nullptr) {
     l.needs = what;
     l.orderFailure = order;
     return l;
 }
 
-constexpr CalSpecLine alias(CalSpecLine l, Key k) {
+constexpr SettingLine alias(SettingLine l, Key k) {
     l.key = k.key;
     l.key2 = k.key2;
     l.writerKey = nullptr;
@@ -208,9 +208,9 @@ constexpr CalSpecLine alias(CalSpecLine l, Key k) {
     return l;
 }
 
-constexpr CalSpecLine flag_line(Key k, const char* writer_key, int16_t row, const char* fields,
+constexpr SettingLine flag_line(Key k, const char* writer_key, int16_t row, const char* fields,
                                 CalFieldGetter field, int32_t value, CalDefault def) {
-    CalSpecLine l = line(k, writer_key, row, fields);
+    SettingLine l = line(k, writer_key, row, fields);
     l.kind = CalLineKind::SetFlag;
     l.flagField = field;
     l.constant = value;
@@ -218,7 +218,7 @@ constexpr CalSpecLine flag_line(Key k, const char* writer_key, int16_t row, cons
     return l;
 }
 
-constexpr CalSpecLine on_axis(CalSpecLine l, int32_t axis) {
+constexpr SettingLine on_axis(SettingLine l, int32_t axis) {
     l.axis = axis;
     return l;
 }
@@ -258,7 +258,7 @@ constexpr uint16_t REP = CAL_V_REPEAT;
 
 #define FTP_LINE(...) sub(line(__VA_ARGS__), CalSubRecord::Ftp)
 
-constexpr CalSpecLine kLines[] = {
+constexpr SettingLine kLines[] = {
     // Identity and hardware.
     line({cal_tok("instrname")}, "InstrName", 2, "instrName",
          word_v("name", FIELD(instrName), text(""))),
@@ -337,12 +337,12 @@ constexpr CalSpecLine kLines[] = {
          int_v("n", 0, 268435455, FIELD(cameraOptions), dflt(0))),
     line(camera("pll"), nullptr, 0, "cameraPll", int_v("n", 0, 1, FIELD(cameraPll), dflt(1))),
     [] {
-        CalSpecLine l = line(camera("period"), nullptr, 0, "nothing");
+        SettingLine l = line(camera("period"), nullptr, 0, "nothing");
         l.kind = CalLineKind::Ignore;
         return l;
     }(),
     [] {
-        CalSpecLine l = special(line(camera("splitx"), "Camera SplitX", 31,
+        SettingLine l = special(line(camera("splitx"), "Camera SplitX", 31,
                                      "cameraSplitType = 1, cameraSplitLoc, cameraSplitArg",
                                      int_v("loc", 1, 2047, FIELD(cameraSplitLoc), unset(0)),
                                      int_v("n", 0, 10, FIELD(cameraSplitArg), kept())),
@@ -351,7 +351,7 @@ constexpr CalSpecLine kLines[] = {
         return l;
     }(),
     [] {
-        CalSpecLine l = special(line(camera("splity"), "Camera SplitY", 31,
+        SettingLine l = special(line(camera("splity"), "Camera SplitY", 31,
                                      "cameraSplitType = 2, cameraSplitLoc, cameraSplitArg",
                                      int_v("loc", 1, 2047, FIELD(cameraSplitLoc), unset(0)),
                                      int_v("n", 0, 10, FIELD(cameraSplitArg), kept())),
@@ -478,7 +478,7 @@ constexpr CalSpecLine kLines[] = {
     flag_line({cal_tok("ignorezoom")}, "IgnoreZoom", 37, "zoomUsed", FIELD(zoomUsed), 0, dflt(1)),
     flag_line({cal_tok("ignorepzt")}, "IgnorePZT", 37, "pzt", FIELD(pzt), 0, dflt(1)),
     [] {
-        CalSpecLine l = needs(flag_line({cal_tok("ringspot")}, "RingSpot", 38, "ringSpot",
+        SettingLine l = needs(flag_line({cal_tok("ringspot")}, "RingSpot", 38, "ringSpot",
                                         FIELD(ringSpot), 1, dflt(0)),
                               CAL_NEEDS_SYSTEM | CAL_NEEDS_VERSION);
         l.kind = CalLineKind::Special;
@@ -678,8 +678,8 @@ constexpr CalSpecLine kLines[] = {
           kCalExpectedNumber),
 };
 
-constexpr const CalSpecLine& line_of(Key k) {
-    for (const CalSpecLine& l : kLines) {
+constexpr const SettingLine& line_of(Key k) {
+    for (const SettingLine& l : kLines) {
         if (l.key == k.key && l.key2 == k.key2) return l;
     }
     throw "no such line";
@@ -687,7 +687,7 @@ constexpr const CalSpecLine& line_of(Key k) {
 
 // Words that begin the same line as another word: the reader treats them as
 // that line, the writer writes only the line itself.
-constexpr CalSpecLine kAliases[] = {
+constexpr SettingLine kAliases[] = {
     alias(line_of(camera("bpixels")), camera("bad")),
     alias(line_of(camera("config")), camera("configuration")),
     alias(line_of({cal_tok("ftpavg_k0")}), {cal_tok("ftpavgk0")}),
@@ -695,10 +695,10 @@ constexpr CalSpecLine kAliases[] = {
 };
 
 constexpr auto kAllLines = [] {
-    std::array<CalSpecLine, std::size(kLines) + std::size(kAliases)> all{};
+    std::array<SettingLine, std::size(kLines) + std::size(kAliases)> all{};
     size_t n = 0;
-    for (const CalSpecLine& l : kLines) all[n++] = l;
-    for (const CalSpecLine& l : kAliases) all[n++] = l;
+    for (const SettingLine& l : kLines) all[n++] = l;
+    for (const SettingLine& l : kAliases) all[n++] = l;
     return all;
 }();
 
@@ -711,27 +711,27 @@ constexpr auto kAllLines = [] {
 
 const CalNameTable kCalPidHalves{"PID half", kPidHalfNames, "Fast"};
 
-std::span<const CalSpecLine> cal_spec_lines() { return kAllLines; }
+std::span<const SettingLine> setting_lines() { return kAllLines; }
 
 bool cal_is_two_word_key(int32_t token) {
     return token == cal_tok("camera") || token == cal_tok("llc") || token == cal_tok("adc") ||
            token == cal_tok("ramp");
 }
 
-const CalSpecLine* cal_find_spec_line(int32_t key, int32_t key2) {
+const SettingLine* find_setting_line(int32_t key, int32_t key2) {
     if (!cal_is_two_word_key(key)) {
         key2 = CAL_NO_KEY;
         if (cal_name_value(kCalSystemTypes, cal_token_word(key)) != CAL_NO_VALUE) {
             key = CAL_KEY_SYSTEM_TYPE;
         }
     }
-    for (const CalSpecLine& l : kAllLines) {
+    for (const SettingLine& l : kAllLines) {
         if (l.key == key && l.key2 == key2) return &l;
     }
     return nullptr;
 }
 
-bool cal_need_sub_record(SystemInfo& si, const CalSpecLine& line) {
+bool cal_need_sub_record(SystemInfo& si, const SettingLine& line) {
     switch (line.subRecord) {
         case CalSubRecord::None: return true;
         case CalSubRecord::Pifoc: return sb_need_pifoc_info(si) != nullptr;

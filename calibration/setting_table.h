@@ -151,7 +151,7 @@ inline constexpr int32_t CAL_NO_KEY = -101;
 
 inline constexpr int kCalMaxLineValues = 12;
 
-struct CalSpecLine {
+struct SettingLine {
     int32_t key = CAL_NO_KEY;   // token of the first keyword
     int32_t key2 = CAL_NO_KEY;  // token of the second keyword of a two-word key
     const char* writerKey = nullptr;  // spelling the writer uses; null when another line's
@@ -176,17 +176,17 @@ struct CalSpecLine {
 };
 
 // Every setting line, aliases included (an alias has no writerKey).
-std::span<const CalSpecLine> cal_spec_lines();
+std::span<const SettingLine> setting_lines();
 
 // Whether a first keyword needs a second one (camera, llc, adc, ramp).
 bool cal_is_two_word_key(int32_t token);
 
 // The line that begins with `key` (and `key2` for two-word keys); a
 // system-type word finds the system-type line. Null when none does.
-const CalSpecLine* cal_find_spec_line(int32_t key, int32_t key2 = CAL_NO_KEY);
+const SettingLine* find_setting_line(int32_t key, int32_t key2 = CAL_NO_KEY);
 
 // Creates the line's sub-record when absent (false: no memory).
-bool cal_need_sub_record(SystemInfo& si, const CalSpecLine& line);
+bool cal_need_sub_record(SystemInfo& si, const SettingLine& line);
 
 // The halves word of the PidVals lines: 0 Fast, 1 Slow.
 extern const CalNameTable kCalPidHalves;

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "calibration/cal_spec_table.h"
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/cal_vocab.h"
-#include "calibration/sb_reset.h"
 #include "calibration/sb_release.h"
+#include "calibration/sb_reset.h"
+#include "calibration/setting_table.h"
 
 namespace {
 
-std::string describe(const CalSpecLine& line) {
+std::string describe(const SettingLine& line) {
     if (line.key == CAL_KEY_SYSTEM_TYPE) return "<system type>";
     std::string s(cal_token_word(line.key));
     if (line.key2 != CAL_NO_KEY) {
@@ -37,9 +37,9 @@ struct ResetSlot : ::testing::Test {
     void TearDown() override { sb_release(&si); }
 };
 
-TEST(CalSpecTable, KeysAreVocabularyWordsAndUnique) {
+TEST(SettingTable, KeysAreVocabularyWordsAndUnique) {
     std::set<std::pair<int32_t, int32_t>> seen;
-    for (const CalSpecLine& line : cal_spec_lines()) {
+    for (const SettingLine& line : setting_lines()) {
         SCOPED_TRACE(describe(line));
         if (line.key != CAL_KEY_SYSTEM_TYPE) {
             ASSERT_GE(line.key, 0);
@@ -49,12 +49,12 @@ TEST(CalSpecTable, KeysAreVocabularyWordsAndUnique) {
             }
         }
         EXPECT_TRUE(seen.insert({line.key, line.key2}).second) << "duplicate";
-        EXPECT_EQ(cal_find_spec_line(line.key, line.key2), &line);
+        EXPECT_EQ(find_setting_line(line.key, line.key2), &line);
     }
 }
 
-TEST(CalSpecTable, WrittenLinesHaveAKeyAndARowInTheWritersOrder) {
-    for (const CalSpecLine& line : cal_spec_lines()) {
+TEST(SettingTable, WrittenLinesHaveAKeyAndARowInTheWritersOrder) {
+    for (const SettingLine& line : setting_lines()) {
         SCOPED_TRACE(describe(line));
         EXPECT_GE(line.writerRow, 0);
         EXPECT_LE(line.writerRow, 63);
@@ -71,11 +71,11 @@ TEST(CalSpecTable, WrittenLinesHaveAKeyAndARowInTheWritersOrder) {
             EXPECT_EQ(line.writerKey, nullptr);
         }
     }
-    EXPECT_EQ(cal_find_spec_line(cal_tok("vega"))->writerRow, 4);
+    EXPECT_EQ(find_setting_line(cal_tok("vega"))->writerRow, 4);
 }
 
-TEST(CalSpecTable, ValuesHaveSoundRangesAndDefaultsInsideThem) {
-    for (const CalSpecLine& line : cal_spec_lines()) {
+TEST(SettingTable, ValuesHaveSoundRangesAndDefaultsInsideThem) {
+    for (const SettingLine& line : setting_lines()) {
         SCOPED_TRACE(describe(line));
         ASSERT_LE(line.valueCount, kCalMaxLineValues);
         const bool flag_line = line.flagField != nullptr && line.valueCount == 0;
@@ -124,36 +124,36 @@ TEST(CalSpecTable, ValuesHaveSoundRangesAndDefaultsInsideThem) {
     }
 }
 
-TEST(CalSpecTable, LookupResolvesAliasesSystemWordsAndRefusesOthers) {
-    const CalSpecLine* bpixels = cal_find_spec_line(cal_tok("camera"), cal_tok("bpixels"));
-    const CalSpecLine* bad = cal_find_spec_line(cal_tok("camera"), cal_tok("bad"));
+TEST(SettingTable, LookupResolvesAliasesSystemWordsAndRefusesOthers) {
+    const SettingLine* bpixels = find_setting_line(cal_tok("camera"), cal_tok("bpixels"));
+    const SettingLine* bad = find_setting_line(cal_tok("camera"), cal_tok("bad"));
     ASSERT_NE(bpixels, nullptr);
     ASSERT_NE(bad, nullptr);
     EXPECT_EQ(bad->handler, CalHandler::BadPixels);
     EXPECT_EQ(bad->writerKey, nullptr);
     EXPECT_STREQ(bpixels->writerKey, "Camera BPixels");
-    EXPECT_EQ(cal_find_spec_line(cal_tok("ftpavgk0"))->values[1].field,
-              cal_find_spec_line(cal_tok("ftpavg_k0"))->values[1].field);
-    EXPECT_EQ(cal_find_spec_line(cal_tok("ftpsysinitper"))->handler, CalHandler::FtpPeriod);
-    EXPECT_EQ(cal_find_spec_line(cal_tok("camera"), cal_tok("configuration"))->handler,
+    EXPECT_EQ(find_setting_line(cal_tok("ftpavgk0"))->values[1].field,
+              find_setting_line(cal_tok("ftpavg_k0"))->values[1].field);
+    EXPECT_EQ(find_setting_line(cal_tok("ftpsysinitper"))->handler, CalHandler::FtpPeriod);
+    EXPECT_EQ(find_setting_line(cal_tok("camera"), cal_tok("configuration"))->handler,
               CalHandler::CameraConfig);
 
     for (const char* system : {"vega", "ankaa", "ftpsi", "nunki", "special", "shaula"}) {
-        const CalSpecLine* line = cal_find_spec_line(cal_find_token(system));
+        const SettingLine* line = find_setting_line(cal_find_token(system));
         ASSERT_NE(line, nullptr) << system;
         EXPECT_EQ(line->handler, CalHandler::SystemType) << system;
     }
     // "zencoder" at the start of a line is the Z-encoder flag, not an instrument.
-    EXPECT_EQ(cal_find_spec_line(cal_tok("zencoder"))->writerKey, std::string("ZEncoder"));
+    EXPECT_EQ(find_setting_line(cal_tok("zencoder"))->writerKey, std::string("ZEncoder"));
     for (const char* unexpected : {"af_gain", "pr_thresh", "none", "can", "instr", "led", "xc77", "camera"}) {
-        EXPECT_EQ(cal_find_spec_line(cal_find_token(unexpected)), nullptr) << unexpected;
+        EXPECT_EQ(find_setting_line(cal_find_token(unexpected)), nullptr) << unexpected;
     }
-    EXPECT_EQ(cal_find_spec_line(cal_tok("camera"), cal_tok("zoom")), nullptr);
-    EXPECT_EQ(cal_find_spec_line(CAL_TOK_UNRECOGNISED), nullptr);
+    EXPECT_EQ(find_setting_line(cal_tok("camera"), cal_tok("zoom")), nullptr);
+    EXPECT_EQ(find_setting_line(CAL_TOK_UNRECOGNISED), nullptr);
 }
 
 TEST_F(ResetSlot, ResetGivesEveryFieldTheDefaultTheTableNames) {
-    for (const CalSpecLine& line : cal_spec_lines()) {
+    for (const SettingLine& line : setting_lines()) {
         SCOPED_TRACE(describe(line));
         if (line.flagField != nullptr) {
             EXPECT_EQ(cal_load_number(line.flagField(si, line.axis, 0)), line.flagDefault.number);
@@ -186,7 +186,7 @@ TEST_F(ResetSlot, ResetLeavesTheFieldsTheTableMarksAsKept) {
         bool text;
     };
     std::vector<Kept> kept;
-    for (const CalSpecLine& line : cal_spec_lines()) {
+    for (const SettingLine& line : setting_lines()) {
         if (line.subRecord != CalSubRecord::None) continue;
         for (int i = 0; i < line.valueCount; ++i) {
             const CalValueSpec& v = line.values[i];
@@ -212,34 +212,34 @@ TEST_F(ResetSlot, ResetLeavesTheFieldsTheTableMarksAsKept) {
 }
 
 TEST_F(ResetSlot, GettersReachSubRecordsOnlyOnceTheyExist) {
-    const CalSpecLine& pifoc = *cal_find_spec_line(cal_tok("pifoc"));
+    const SettingLine& pifoc = *find_setting_line(cal_tok("pifoc"));
     EXPECT_EQ(pifoc.values[0].field(si, 0, 0).type, CalFieldType::None);
     ASSERT_TRUE(cal_need_sub_record(si, pifoc));
     ASSERT_TRUE(cal_store_number(pifoc.values[0].field(si, 0, 0), 1234));
     EXPECT_EQ(si.pifocInfo->id, 1234);
 
-    const CalSpecLine& pid_z = *cal_find_spec_line(cal_tok("pidvals_z"));
+    const SettingLine& pid_z = *find_setting_line(cal_tok("pidvals_z"));
     EXPECT_EQ(pid_z.axis, 7);
     ASSERT_TRUE(cal_need_sub_record(si, pid_z));
     ASSERT_NE(si.pidVals[7], nullptr);
     EXPECT_EQ(si.pidVals[7]->slow.velFfGain, 15050);
     EXPECT_EQ(si.pidVals[6], nullptr);
 
-    const CalSpecLine& disper = *cal_find_spec_line(cal_tok("ftpdisper"));
+    const SettingLine& disper = *find_setting_line(cal_tok("ftpdisper"));
     ASSERT_TRUE(cal_need_sub_record(si, disper));
     ASSERT_TRUE(cal_store_number(disper.values[1].field(si, 14, 9), 0.5));
     EXPECT_EQ(si.ftpInfo->disper[14][9], 0.5);
     // Indexes beyond the arrays give no field instead of a stray write.
     EXPECT_EQ(disper.values[1].field(si, 15, 0).type, CalFieldType::None);
     EXPECT_EQ(disper.values[1].field(si, 0, 10).type, CalFieldType::None);
-    EXPECT_EQ(cal_find_spec_line(cal_tok("nommag"))->values[0].field(si, 0, 15).type, CalFieldType::None);
-    EXPECT_EQ(cal_find_spec_line(cal_tok("camera"), cal_tok("trans"))->values[1].field(si, -1, 0).type,
+    EXPECT_EQ(find_setting_line(cal_tok("nommag"))->values[0].field(si, 0, 15).type, CalFieldType::None);
+    EXPECT_EQ(find_setting_line(cal_tok("camera"), cal_tok("trans"))->values[1].field(si, -1, 0).type,
               CalFieldType::None);
 }
 
 TEST_F(ResetSlot, WalkingAValuesLineStoresEachValueInItsField) {
     // What a reader does for a plain line: each value through its getter.
-    const CalSpecLine& version = *cal_find_spec_line(cal_tok("version"));
+    const SettingLine& version = *find_setting_line(cal_tok("version"));
     ASSERT_EQ(version.kind, CalLineKind::Values);
     const double values[] = {static_cast<double>(cal_name_value(kCalFrameGrabbers, "pulsar")), 300,
                              static_cast<double>(cal_name_value(kCalBoardTypes, "can"))};
@@ -251,11 +251,11 @@ TEST_F(ResetSlot, WalkingAValuesLineStoresEachValueInItsField) {
     EXPECT_EQ(si.instrBdType, 8);
     EXPECT_EQ(version.given, CAL_GIVEN_VERSION);
 
-    const CalSpecLine& backlash = *cal_find_spec_line(cal_tok("xaxisbacklash"));
+    const SettingLine& backlash = *find_setting_line(cal_tok("xaxisbacklash"));
     ASSERT_TRUE(cal_store_number(backlash.values[0].field(si, 0, 0), 0.1));
     EXPECT_EQ(si.xAxisBacklash, static_cast<double>(0.1f));
 
-    const CalSpecLine& tune = *cal_find_spec_line(cal_tok("wmtunerange"));
+    const SettingLine& tune = *find_setting_line(cal_tok("wmtunerange"));
     ASSERT_TRUE(cal_store_number(tune.values[0].field(si, 0, 0), 2 * tune.values[0].scale));
     ASSERT_TRUE(cal_store_number(tune.values[1].field(si, 0, 0), 3 * tune.values[1].scale));
     EXPECT_EQ(si.wmTuneRange[0], 3e9);  // the file's second value comes first
