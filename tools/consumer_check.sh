@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the release build under a scratch prefix and builds a tiny
 # application against it with find_package(Kelm).
+#   tools/consumer_check.sh [build folder]   default build/release (CI: build/ci-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${1:-build/release}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install build/release --prefix "$prefix/usr" >/dev/null
+cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 # Every installed header stands on its own: nothing it includes was left out.
 include="$prefix/usr/include/kelm"
 for header in $(cd "$include" && find . -name '*.h' | sort); do

@@ -7,8 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake --preset fuzz -DKELM_WERROR="${KELM_WERROR:-OFF}" >/dev/null
-cmake --build --preset fuzz
+# KELM_WERROR=ON (CI) builds with warnings as errors in its own folder.
+preset=fuzz
+[ "${KELM_WERROR:-OFF}" = ON ] && preset=ci-fuzz
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
@@ -21,7 +24,7 @@ run() {
   local dict=()
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
   echo "== fuzz $target"
-  "build/fuzz/fuzz/fuzz_$target" "${dict[@]}" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
+  "build/$preset/fuzz/fuzz_$target" "${dict[@]}" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="build/fuzz/crashes/$target-" -print_final_stats=1 "$@" "$work" "fuzz/corpus/$target"
 }
 

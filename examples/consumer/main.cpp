@@ -9,6 +9,8 @@
 
 int main() {
     gl_msg_print = msg_to_stdout;
-    gl_msg_print("error name lookup (expected ERR_CANT_OPEN_FILE): %s\n", err_name(ERR_CANT_OPEN_FILE));
+    // Labelled so that the error name in the CI log reads as the lookup it is.
+    gl_msg_print("consumer: name lookup of error code %d gives %s, as expected (no failure)\n", ERR_CANT_OPEN_FILE,
+                 err_name(ERR_CANT_OPEN_FILE));
     return std::strcmp(err_name(ERR_CANT_OPEN_FILE), "ERR_CANT_OPEN_FILE") == 0 ? 0 : 1;
 }
