@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "datafile/matrix_holder.h"
+#include "kelm/datafile/matrix_holder.h"
 
 struct frame_buffer {
     int32_t alloc_size;        // bytes allocated for data (single allocation): blocks x alloc_blocksize

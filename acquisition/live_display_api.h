@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "platform/vendor_api.h"
+#include "kelm/platform/vendor_api.h"
 
 KELM_VENDOR_BEGIN
 

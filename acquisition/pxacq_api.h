@@ -12,7 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/vendor_api.h"
+#include "kelm/platform/vendor_api.h"
 
 KELM_VENDOR_BEGIN
 

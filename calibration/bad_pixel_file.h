@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "calibration/bad_pixel_table.h"
-#include "calibration/text_lines.h"
+#include "kelm/calibration/bad_pixel_table.h"
+#include "kelm/calibration/text_lines.h"
 
 struct SystemInfo;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "datafile/vector_holder.h"
+#include "kelm/datafile/vector_holder.h"
 
 struct BadPixelSection {
     int32_t grabMode;

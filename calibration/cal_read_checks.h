@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // Runs the checks in order; the first that fails prints its message and
 // gives ERR_SB_CALFILE_INCOMPLETE (ERR_SB_CALFILE_INVALID for a bad-pixel

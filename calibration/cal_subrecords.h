@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "calibration/bounded_text.h"
-#include "calibration/system_info_runtime.h"
+#include "kelm/calibration/bounded_text.h"
+#include "kelm/calibration/system_info_runtime.h"
 
 // One light-level-controller channel: its configuration byte, frequency,
 // two average-current limits and two forward voltages (LLC AvgCurLimit and

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 PifocInfo* sb_need_pifoc_info(SystemInfo& si);
 PidVals* sb_need_pid_vals(SystemInfo& si, int32_t axis);  // axis 0..7: A B P R T X Y Z

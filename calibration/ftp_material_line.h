@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "calibration/cal_subrecords.h"
+#include "kelm/calibration/cal_subrecords.h"
 
 // A numeric field of a material line (fields 2 to 8) and its limits.
 struct FtpNumericField {

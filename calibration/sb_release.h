@@ -4,7 +4,7 @@
 // (the record cannot be copied) and would leak.
 #pragma once
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // A subsystem above the calibration record that keeps memory or open
 // handles in a slot registers one hook that releases its own part (closes

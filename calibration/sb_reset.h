@@ -1,7 +1,7 @@
 // sb_resetCal: gives a slot the defaults a calibration file read starts from.
 #pragma once
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // Resets `si` in four groups: texts emptied (the ramp configuration file back
 // to "rampcfg.txt"), numbers to their defaults, the sub-records canInfo,

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // The slot's lock; it lives as long as the process. A record that is not one
 // of the four slots (a test's own record) shares one further lock.

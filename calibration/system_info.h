@@ -21,11 +21,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "calibration/bad_pixel_table.h"
-#include "calibration/bounded_text.h"
-#include "calibration/cal_subrecords.h"
-#include "calibration/can_info.h"
-#include "calibration/system_info_runtime.h"
+#include "kelm/calibration/bad_pixel_table.h"
+#include "kelm/calibration/bounded_text.h"
+#include "kelm/calibration/cal_subrecords.h"
+#include "kelm/calibration/can_info.h"
+#include "kelm/calibration/system_info_runtime.h"
 
 struct McInfo;  // the motion controller's run-time record (motion control)
 

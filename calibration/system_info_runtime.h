@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "calibration/bounded_text.h"
+#include "kelm/calibration/bounded_text.h"
 
 struct rr_ramp_t;   // one ramp of the loaded set (ramps)
 struct LcdmiConfig; // configuration of the LCDMI interferometer board (position instruments)

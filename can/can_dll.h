@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "can/kelm_canopen.h"
+#include "kelm/can/kelm_canopen.h"
 
 struct CanDll {
     decltype(&CAN_EnumerateBridges) EnumerateBridges;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "can/kelm_canopen.h"
+#include "kelm/can/kelm_canopen.h"
 
 // A PDO as the bridge library delivers it.
 using PdoRecord = CAN_PdoRecord;

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "can/can_event_records.h"
+#include "kelm/can/can_event_records.h"
 
 struct SystemInfo;
 

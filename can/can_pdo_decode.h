@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "can/can_event_records.h"
+#include "kelm/can/can_event_records.h"
 
 // Zoom changer states.
 inline constexpr int32_t CAN_ZOOM_IDLE = 0;

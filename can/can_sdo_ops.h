@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "can/can_sdo_table.h"
+#include "kelm/can/can_sdo_table.h"
 
 struct SystemInfo;
 

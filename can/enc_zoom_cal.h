@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/system_info_runtime.h"
+#include "kelm/calibration/system_info_runtime.h"
 
 struct EncZoomInfo;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/vendor_api.h"
+#include "kelm/platform/vendor_api.h"
 
 
 // The Windows name of the library; the platform maps it to a shared library.

@@ -3,8 +3,7 @@
 include(CMakePackageConfigHelpers)
 
 install(TARGETS kelm kelm_platform EXPORT KelmTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelm)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 foreach(program mapconv mapinfo)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

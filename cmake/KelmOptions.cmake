@@ -36,13 +36,34 @@ function(kelm_target_options target)
   target_compile_options(${target} PRIVATE ${KELM_WARNINGS})
 endfunction()
 
+# The include folder of the build tree: kelm/<folder>/<header> for every
+# public header (a link to the source file), and the generated headers. It is
+# what applications get from the installed package (include/kelm/...), so
+# code in the tree and applications include public headers alike.
+set(KELM_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
+
+# kelm_publish_headers(<headers...>): makes headers of the source tree public:
+# linked into KELM_INCLUDE_DIR/kelm/ at their path below the source root,
+# installed there, and recorded in the global property KELM_PUBLIC_HEADERS
+# (paths as applications include them: kelm/util/files.h).
+function(kelm_publish_headers)
+  foreach(header IN LISTS ARGN)
+    cmake_path(RELATIVE_PATH header BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    cmake_path(GET relative PARENT_PATH folder)
+    file(MAKE_DIRECTORY ${KELM_INCLUDE_DIR}/kelm/${folder})
+    file(CREATE_LINK ${header} ${KELM_INCLUDE_DIR}/kelm/${relative} SYMBOLIC)
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelm/${folder})
+    set_property(GLOBAL APPEND PROPERTY KELM_PUBLIC_HEADERS kelm/${relative})
+  endforeach()
+endfunction()
+
 # kelm_add_subsystem([SUBDIRS <dirs...>] [INTERNAL <headers...>]): adds
 # every .cpp of the calling folder (and of the folders named by SUBDIRS) to
-# the library, and every .h/.inc as a public header installed under
-# include/kelm/<folder>/, except the headers named by INTERNAL (paths
+# the library, and every .h/.inc as a public header (kelm/<folder>/<header>,
+# see kelm_publish_headers), except the headers named by INTERNAL (paths
 # relative to the folder): those are the subsystem's own details and test
 # seams, never installed; the library's sources and its tests reach them
-# from the source tree.
+# through the private include path of the source tree (target kelm_internal).
 function(kelm_add_subsystem)
   cmake_parse_arguments(ARG "" "" "SUBDIRS;INTERNAL" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
@@ -65,7 +86,5 @@ function(kelm_add_subsystem)
     list(REMOVE_ITEM headers ${path})
   endforeach()
   target_sources(kelm PRIVATE ${sources})
-  if(headers)
-    target_sources(kelm PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${headers})
-  endif()
+  kelm_publish_headers(${headers})
 endfunction()

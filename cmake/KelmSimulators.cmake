@@ -40,7 +40,7 @@ function(kelm_add_simulator_library vendor_name)
     # the full simulator in one process instead of matching them by name.
     set_target_properties(${target} PROPERTIES NO_SONAME ON)
   endif()
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${KELM_INCLUDE_DIR})
   target_link_libraries(${target} PRIVATE Threads::Threads)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   kelm_target_options(${target})

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "datafile/matrix.h"
-#include "datafile/record.h"
+#include "kelm/datafile/matrix.h"
+#include "kelm/datafile/record.h"
 
 // Reads the ASCII data file at `path` (library path convention) into the
 // four parts of a data set. `ident` and `record` are required; an absent

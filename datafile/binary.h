@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "datafile/matrix.h"
-#include "datafile/record.h"
+#include "kelm/datafile/matrix.h"
+#include "kelm/datafile/record.h"
 
 // Magic numbers of the three header formats.
 inline constexpr uint32_t DATAFILE_MAGIC_FORMAT1 = 0x881B036F;

@@ -9,9 +9,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "datafile/holder_math.h"
-#include "errors/err_codes.h"
-#include "util/memhooks.h"
+#include "kelm/datafile/holder_math.h"
+#include "kelm/errors/err_codes.h"
+#include "kelm/util/memhooks.h"
 
 // A window of a matrix: origin and extent.
 struct matrix_window {

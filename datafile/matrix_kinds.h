@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "datafile/matrix_holder.h"
+#include "kelm/datafile/matrix_holder.h"
 
 // A matrix of one element type; the kinds below differ only in it.
 template <typename T>

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "datafile/matrix.h"
-#include "datafile/matrix_holder.h"
+#include "kelm/datafile/matrix.h"
+#include "kelm/datafile/matrix_holder.h"
 
 // Changes the window and frame count of an intensity block, reusing the
 // allocation when it is large enough and `keep` allows (see

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "datafile/vector_holder.h"
+#include "kelm/datafile/vector_holder.h"
 
 // Reads the pairs of a text file into `holder` (resized to the number of
 // pairs). Lines starting with '#' are comments; lines without a token are

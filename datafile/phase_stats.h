@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "datafile/matrix.h"
-#include "datafile/matrix_holder.h"
+#include "kelm/datafile/matrix.h"
+#include "kelm/datafile/matrix_holder.h"
 
 struct matrix_stats_t {
     int32_t pv;      // peak - valley

@@ -29,7 +29,7 @@ struct datafile_record {
 #define KELM_RECORD_NATIVE(type, name, offset) type name;
 #define KELM_RECORD_TEXT(name, size, offset) char name[size];
 #define KELM_RECORD_BYTES(name, size, offset) uint8_t name[size];
-#include "datafile/record_fields.inc"
+#include "kelm/datafile/record_fields.inc"
 #undef KELM_RECORD_NUMBER
 #undef KELM_RECORD_NUMBERS
 #undef KELM_RECORD_NATIVE
@@ -53,7 +53,7 @@ static_assert(sizeof(datafile_record) == DATAFILE_LONG_HEADER_SIZE - DATAFILE_RE
 #define KELM_RECORD_NATIVE(type, name, offset) KELM_RECORD_AT(name, offset)
 #define KELM_RECORD_TEXT(name, size, offset) KELM_RECORD_AT(name, offset)
 #define KELM_RECORD_BYTES(name, size, offset) KELM_RECORD_AT(name, offset)
-#include "datafile/record_fields.inc"
+#include "kelm/datafile/record_fields.inc"
 #undef KELM_RECORD_NUMBER
 #undef KELM_RECORD_NUMBERS
 #undef KELM_RECORD_NATIVE

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "datafile/matrix_holder.h"
+#include "kelm/datafile/matrix_holder.h"
 
 // Results of wn_compare.
 inline constexpr int32_t WN_DISJOINT = 1;

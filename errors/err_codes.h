@@ -7,7 +7,7 @@
 enum : int32_t {
     NO_ERROR = 0,
 #define KELM_ERROR(name, code) name = code,
-#include "errors/err_list.inc"
+#include "kelm/errors/err_list.inc"
 #undef KELM_ERROR
 };
 

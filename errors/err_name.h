@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "errors/err_codes.h"
+#include "kelm/errors/err_codes.h"
 
 // The name of `code` ("NO_ERROR", an ERR_ name, or "invalid error number N"
 // for a value outside 0..ERR_LAST_CODE). The result lives in a buffer of the

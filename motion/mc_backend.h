@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "motion/mc_ops.h"
+#include "kelm/motion/mc_ops.h"
 
 struct McInfo;
 struct SystemInfo;

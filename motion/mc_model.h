@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "motion/mc_info.h"
+#include "kelm/motion/mc_info.h"
 
 struct SystemInfo;
 

@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "platform/vendor_api.h"
+#include "kelm/platform/vendor_api.h"
 
 typedef intptr_t MWI_Handle;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "motion/mwi_api.h"
+#include "kelm/motion/mwi_api.h"
 
 struct McInfo;
 struct SystemInfo;
@@ -15,7 +15,7 @@ inline constexpr const char* MWI_LIBRARY_NAME = "MotionWrapperInterface.dll";
 
 struct MwiFunctions {
 #define MWI_EXPORT(group, name) decltype(&::name) name = nullptr;
-#include "motion/mwi_exports.inc"
+#include "kelm/motion/mwi_exports.inc"
 #undef MWI_EXPORT
 };
 

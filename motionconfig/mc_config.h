@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calibration/cal_subrecords.h"
+#include "kelm/calibration/cal_subrecords.h"
 
 inline constexpr int32_t MC_CFG_AXES = 8;
 inline constexpr int32_t MC_ENC_TABLE_SIZE = 17;  // 16 usable, the 17th ends the table
@@ -203,7 +203,7 @@ bool mc_valid_axis_letter(char* letter);
 enum McKeyword : int32_t {
     MC_KW_NONE = -1,
 #define MC_KEYWORD(id, text) MC_KW_##id,
-#include "motionconfig/mc_config_keywords.inc"
+#include "kelm/motionconfig/mc_config_keywords.inc"
 #undef MC_KEYWORD
     MC_KW_COUNT
 };

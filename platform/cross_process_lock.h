@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/sync.h"
+#include "kelm/platform/sync.h"
 
 namespace plat {
 

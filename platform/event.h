@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/sync.h"
+#include "kelm/platform/sync.h"
 
 namespace plat {
 

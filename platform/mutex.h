@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/sync.h"
+#include "kelm/platform/sync.h"
 
 namespace plat {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/event.h"
-#include "platform/mutex.h"
+#include "kelm/platform/event.h"
+#include "kelm/platform/mutex.h"
 
 namespace plat {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sync.h"
+#include "kelm/platform/sync.h"
 
 namespace plat {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/event.h"
+#include "kelm/platform/event.h"
 
 namespace plat {
 

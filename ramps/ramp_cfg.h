@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ramps/ramp_set.h"
+#include "kelm/ramps/ramp_set.h"
 
 // Longest ramp data file name in a configuration entry.
 inline constexpr int RR_CFG_FILE_NAME_MAX = 80;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ramps/ramp_header.h"
+#include "kelm/ramps/ramp_header.h"
 
 struct rr_ramp_t {
     char name[82];          // configured file name ("*" kept), "+" + base name when derived, or profile name

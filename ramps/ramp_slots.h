@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // Slots of the instrument's board: 12 on board types 1 and 7; on type 8,
 // 15 with a PIFOC of type 1, 100 with type 2, else 4; 4 on types 3, 5 and

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ramps/ramp_set.h"
+#include "kelm/ramps/ramp_set.h"
 
 // Sets `ramp->timeToOffset`: seconds from the first camera frame to the
 // first point of the trigger window that reaches the offset (rising ramps:

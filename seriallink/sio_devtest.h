@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "util/dev_table.h"
+#include "kelm/util/dev_table.h"
 
 // The test itself; `handle` is the port's sio handle.
 int32_t sio_device_poll(dev_handle_t handle, void* context);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "seriallink/sio.h"
+#include "kelm/seriallink/sio.h"
 
 inline constexpr char TEMP_EOT = 4;
 inline constexpr char TEMP_STX = 2;

@@ -12,8 +12,8 @@
 #include <span>
 #include <string_view>
 
-#include "calibration/system_info.h"
-#include "seriallink/uz_commands.h"
+#include "kelm/calibration/system_info.h"
+#include "kelm/seriallink/uz_commands.h"
 
 int32_t uz_cmd(SystemInfo* instrument, uint8_t code, int32_t reqLen);
 int32_t uz_cmd_u8(SystemInfo* instrument, uint8_t code, uint8_t value, int32_t reqLen);

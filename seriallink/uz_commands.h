@@ -12,7 +12,7 @@
 // The command codes, by their names (UZ1_MOTOR_MOVE_CMD, DENEB_SYSERR_CMD...).
 #define UZ_CMD(board, code, name, request, response) inline constexpr uint8_t name = code;
 #define UZ_CMD_UNNAMED(board, code, request, response)
-#include "seriallink/uz_commands.inc"
+#include "kelm/seriallink/uz_commands.inc"
 #undef UZ_CMD
 #undef UZ_CMD_UNNAMED
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // Board events as uz_read_event reports them.
 inline constexpr int32_t UZ_EVENT_ZOOM_POSITION = 0;     // board 1, code 155: value = byte - 1

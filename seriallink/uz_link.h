@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "calibration/system_info.h"
-#include "seriallink/sio.h"
+#include "kelm/calibration/system_info.h"
+#include "kelm/seriallink/sio.h"
 
 static_assert(std::is_same_v<decltype(SerialLinkState::boardPort), sio_handle_t>,
               "the board port field holds a serial port handle");

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // What an operation does on one board type.
 enum class uz_on_t : uint8_t {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "calibration/system_info.h"
+#include "kelm/calibration/system_info.h"
 
 // --- EEPROM identity ---
 int32_t uz_ee_serial_set(SystemInfo* instrument, uint32_t serial);

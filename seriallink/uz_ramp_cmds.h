@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "calibration/system_info.h"
-#include "ramps/ramp_header.h"
+#include "kelm/calibration/system_info.h"
+#include "kelm/ramps/ramp_header.h"
 
 // Points one RAMP_DATA block carries at most.
 inline constexpr int32_t UZ_RAMP_DATA_MAX_POINTS = 512;

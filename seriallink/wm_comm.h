@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "datafile/vector_holder.h"
-#include "seriallink/sio.h"
+#include "kelm/datafile/vector_holder.h"
+#include "kelm/seriallink/sio.h"
 
 inline constexpr uint8_t WM_ACK = 0x06;
 inline constexpr uint8_t WM_NAK = 0x15;

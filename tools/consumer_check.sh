@@ -9,10 +9,10 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 # Every installed header stands on its own: nothing it includes was left out.
-include="$prefix/usr/include/kelm"
-for header in $(cd "$include" && find . -name '*.h' | sort); do
-  echo "#include \"${header#./}\"" | c++ -std=c++20 -fsyntax-only -I"$include" -x c++ - ||
-    { echo "installed header ${header#./} does not compile on its own" >&2; exit 1; }
+include="$prefix/usr/include"
+for header in $(cd "$include" && find kelm -name '*.h' | sort); do
+  echo "#include \"$header\"" | c++ -std=c++20 -fsyntax-only -I"$include" -x c++ - ||
+    { echo "installed header $header does not compile on its own" >&2; exit 1; }
 done
 cmake -S examples/consumer -B "$prefix/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix/usr" >/dev/null
 cmake --build "$prefix/build" >/dev/null

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "acquisition/frame_buffer.h"
-#include "datafile/matrix.h"
-#include "datafile/matrix_holder.h"
-#include "datafile/matrix_kinds.h"
-#include "datafile/phase_stats.h"
-#include "util/dump_records.h"
+#include "kelm/acquisition/frame_buffer.h"
+#include "kelm/datafile/matrix.h"
+#include "kelm/datafile/matrix_holder.h"
+#include "kelm/datafile/matrix_kinds.h"
+#include "kelm/datafile/phase_stats.h"
+#include "kelm/util/dump_records.h"
 
 // The dumps' CRC: reflected, polynomial 0xEDB88320, start value 0, no final
 // inversion. `crc` continues an earlier part (0 to start).

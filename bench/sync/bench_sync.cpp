@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/event.h"
+#include "kelm/platform/event.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // package asks for C++20 itself.
 #include <cstring>
 
-#include "datafile/phase_stats.h"
-#include "errors/err_name.h"
-#include "errors/msg.h"
+#include "kelm/datafile/phase_stats.h"
+#include "kelm/errors/err_name.h"
+#include "kelm/errors/msg.h"
 
 int main() {
     gl_msg_print = msg_to_stdout;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "errors/err_name.h"
+#include "kelm/errors/err_name.h"
 #include "sample_set.h"
 
 namespace {

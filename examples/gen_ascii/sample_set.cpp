@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datafile/ascii.h"
-#include "errors/err_codes.h"
-#include "platform/replace_file.h"
+#include "kelm/datafile/ascii.h"
+#include "kelm/errors/err_codes.h"
+#include "kelm/platform/replace_file.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "datafile/matrix.h"
-#include "datafile/record.h"
+#include "kelm/datafile/matrix.h"
+#include "kelm/datafile/record.h"
 
 struct SampleShape {
     int16_t frames = 4;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "errors/err_name.h"
-#include "ramps/ramp_cfg.h"
+#include "kelm/errors/err_name.h"
+#include "kelm/ramps/ramp_cfg.h"
 
 namespace {
 
