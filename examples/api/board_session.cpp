@@ -13,14 +13,14 @@
 // what it received.
 #include <cstdio>
 
-#include "calibration/cal_names.h"
-#include "calibration/sb_release.h"
-#include "calibration/system_info.h"
-#include "errors/err_name.h"
-#include "seriallink/uz_link.h"
-#include "seriallink/uz_ops.h"
+#include "kelm/calibration/cal_names.h"
+#include "kelm/calibration/sb_release.h"
+#include "kelm/calibration/system_info.h"
+#include "kelm/errors/err_name.h"
+#include "kelm/seriallink/uz_link.h"
+#include "kelm/seriallink/uz_ops.h"
 #include "sim/board/board_simulator.h"
-#include "util/dev_table.h"
+#include "kelm/util/dev_table.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 // owns.
 #include <cstdio>
 
-#include "calibration/cal_names.h"
-#include "calibration/sb_read_cal.h"
-#include "calibration/sb_release.h"
-#include "calibration/system_info.h"
-#include "errors/err_name.h"
+#include "kelm/calibration/cal_names.h"
+#include "kelm/calibration/sb_read_cal.h"
+#include "kelm/calibration/sb_release.h"
+#include "kelm/calibration/system_info.h"
+#include "kelm/errors/err_name.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -9,9 +9,9 @@
 // matrix free functions give the arrays back.
 #include <cstdio>
 
-#include "datafile/ascii.h"
-#include "datafile/phase_stats.h"
-#include "errors/err_name.h"
+#include "kelm/datafile/ascii.h"
+#include "kelm/datafile/phase_stats.h"
+#include "kelm/errors/err_name.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
