@@ -6,6 +6,7 @@
 #include "errors/msg.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/mapping_guard.h"
 #include "platform/replace_file.h"
 #include "util/files.h"
 
@@ -70,6 +71,9 @@ int mapconv_run(int argc, const char* const* argv) {
     // are parsed, and an interrupted run of any length leaves nothing.
     plat::FileReplacement out;
     out.remove_on_signal();
+    // An input truncated by another process during the run is a read error,
+    // not a SIGBUS that leaves the temporary file behind.
+    plat::guard_mapped_inputs();
     const bool opened = out.open(output, plat::FileReplacement::Mode::Binary) == 0;
     // Without an output the input is still read: its errors come first.
     const kelm::datafile::ConversionResult result = kelm::datafile::convert_ascii_to_binary(

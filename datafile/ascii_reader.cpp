@@ -67,6 +67,8 @@ int32_t datafile_read_ascii(const char* path, datafile_ident* ident, datafile_re
             TextSource source(file.data(), file.size());
             result = kelm::datafile::read_ascii_header(source, {*ident, *record, intens, phase}, line_number);
             if (result == NO_ERROR) result = read_file(source, intens, phase);
+            // Truncated by another process while mapped: not the file.
+            if (file.lost() && result == NO_ERROR) result = ERR_CANT_READ_FILE;
         }
     }
     if (result != NO_ERROR) {

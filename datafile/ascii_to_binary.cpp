@@ -191,6 +191,9 @@ ConversionResult convert_ascii_to_binary(const char* input, const ConversionOutp
         file.advise_sequential();
         TextSource source(file.data(), file.size());
         result.read_error = convert(source, out, options, line_number, result.write_error);
+        // The file shrank under the mapping (another process truncated it):
+        // what was read is not the file.
+        if (file.lost() && result.read_error == NO_ERROR) result.read_error = ERR_CANT_READ_FILE;
     }
     if (result.read_error != NO_ERROR) gl_msg_print("-***- Error in Line %d -***-\n", line_number);
     return result;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/mapping_guard.h"
 #include "platform/path.h"
 
 namespace plat {
@@ -59,6 +60,8 @@ int read_all(int fd, char*& data, size_t& size, size_t& reserved) {
 MappedFile::~MappedFile() { release(); }
 
 void MappedFile::release() {
+    unguard_mapping(guard_slot_);
+    guard_slot_ = -1;
     if (data_ != nullptr) {
         if (mapped_)
             ::munmap(data_, reserved_);
@@ -95,6 +98,7 @@ int MappedFile::open(const char* path) {
                 size_ = size;
                 reserved_ = reserved;
                 mapped_ = true;
+                guard_slot_ = guard_mapping(area, reserved - page);
             } else {
                 ::munmap(area, reserved);
             }
@@ -104,6 +108,8 @@ int MappedFile::open(const char* path) {
     ::close(fd);
     return err;
 }
+
+bool MappedFile::lost() const { return mapping_lost(guard_slot_); }
 
 void MappedFile::advise_sequential() const {
     if (!mapped_) return;

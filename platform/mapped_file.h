@@ -25,6 +25,11 @@ public:
     const char* data() const { return data_; }
     size_t size() const { return size_; }
     bool mapped() const { return mapped_; }
+    // True when the file shrank while mapped and pages past its new end
+    // were read as zeros (only in a program that called
+    // guard_mapped_inputs(), mapping_guard.h; elsewhere such a read ends
+    // the process with SIGBUS).
+    bool lost() const;
 
     // Tells the system the bytes will be read once, front to back, so it
     // reads ahead of the parser.
@@ -37,6 +42,7 @@ private:
     size_t size_ = 0;
     size_t reserved_ = 0;  // bytes of the mapping or the buffer
     bool mapped_ = false;
+    int guard_slot_ = -1;
 };
 
 }  // namespace plat

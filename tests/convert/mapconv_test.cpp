@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -80,6 +81,34 @@ protected:
         intens_matrix_free(&intens);
         phase_matrix_free(&phase);
         return read_file(path);
+    }
+
+    // Starts `mapconv -f input output` with standard error into `err_path`
+    // and returns at once: the process id, or -1.
+    pid_t start_forced(const std::string& err_path) {
+        const char* argv[] = {MAPCONV_PATH, "-f", input.c_str(), output.c_str(), nullptr};
+        pid_t pid = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid, MAPCONV_PATH, &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // Waits for the run `pid` to end and returns its wait status; the first
+    // time `ready()` holds while it runs, `act()` is called once.
+    static int wait_acting(pid_t pid, const std::function<bool()>& ready, const std::function<void()>& act) {
+        int status = 0;
+        for (;;) {
+            if (ready()) {
+                act();
+                break;
+            }
+            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        }
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        return status;
     }
 
     std::string unable() const { return "Unable to convert \"" + input + "\" to \"" + output + "\" because...\n"; }
@@ -335,27 +364,9 @@ TEST_F(Mapconv, ATerminalSignalRemovesTheTemporaryFile) {
         // before it is seen (a very fast machine) is tried again.
         bool caught = false;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            const char* argv[] = {MAPCONV_PATH, "-f", input.c_str(), output.c_str(), nullptr};
-            pid_t pid = 0;
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            ASSERT_EQ(posix_spawn(&pid, MAPCONV_PATH, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-            posix_spawn_file_actions_destroy(&actions);
-            int status = 0;
-            for (;;) {
-                if (!leftovers().empty()) {
-                    ::kill(pid, sig);
-                    break;
-                }
-                if (::waitpid(pid, &status, WNOHANG) == pid) {
-                    pid = 0;
-                    break;
-                }
-            }
-            if (pid != 0) {
-                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            }
+            const pid_t pid = start_forced("/dev/null");
+            ASSERT_GT(pid, 0);
+            const int status = wait_acting(pid, [&] { return !leftovers().empty(); }, [&] { ::kill(pid, sig); });
             caught = WIFSIGNALED(status) && WTERMSIG(status) == sig;
             if (!caught) write_file(output, "earlier");
             EXPECT_TRUE(leftovers().empty()) << sig;
@@ -363,6 +374,45 @@ TEST_F(Mapconv, ATerminalSignalRemovesTheTemporaryFile) {
         EXPECT_TRUE(caught) << "signal " << sig;
         EXPECT_EQ(read_file(output), "earlier");
     }
+}
+
+// Another process truncates the input while mapconv reads it: a read error
+// (exit 4, ERR_CANT_READ_FILE), not SIGBUS, and no temporary file is left.
+TEST_F(Mapconv, AnInputTruncatedDuringTheRunIsAReadError) {
+    const SampleSet large(SampleShape{4, 1024, 1024, true, true, 5});
+    ASSERT_EQ(write_sample_ascii(input.c_str(), 2, large), NO_ERROR);
+    const std::string text = read_file(input);
+    write_file(output, "earlier");
+    // The run is caught once it writes values (so it reads the mapping); a
+    // run that ends before (a very fast machine) is tried again.
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        write_file(input, text);
+        const pid_t pid = start_forced(dir.file("stderr"));
+        ASSERT_GT(pid, 0);
+        bool truncated = false;
+        const int status = wait_acting(
+            pid,
+            [&] {
+                const std::vector<std::string> temp = leftovers();
+                std::error_code gone;  // the file may go between listing and asking
+                return !temp.empty() && std::filesystem::file_size(dir.file(temp.front()), gone) > 0 && !gone;
+            },
+            [&] { truncated = ::truncate(input.c_str(), 4096) == 0; });
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_TRUE(leftovers().empty());
+        caught = truncated && WEXITSTATUS(status) == 4;
+        if (caught) {
+            EXPECT_EQ(read_file(output), "earlier");
+            const std::string err = read_file(dir.file("stderr"));
+            EXPECT_NE(err.find("\tthere was an error reading the file \"" + input + "\"\n\tERR_CANT_READ_FILE\n"),
+                      std::string::npos)
+                << err;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+    }
+    EXPECT_TRUE(caught);
 }
 
 // The values are streamed through a bounded buffer: a file of several

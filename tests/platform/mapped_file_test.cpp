@@ -1,0 +1,55 @@
+// A mapped input that another process truncates while it is read: with the
+// guard a program installs, the pages past the new end read as zeros and the
+// mapping says it lost them, instead of SIGBUS ending the process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "platform/mapped_file.h"
+#include "platform/mapping_guard.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+TEST(MappedFile, PaddedWithZerosAndNotLostWhenUntouched) {
+    TempDir dir;
+    const std::string path = dir.file("text");
+    write_file(path, "12 34\n");
+    plat::MappedFile file;
+    ASSERT_EQ(file.open(path.c_str()), 0);
+    ASSERT_TRUE(file.mapped());
+    EXPECT_EQ(std::string(file.data(), file.size()), "12 34\n");
+    for (size_t i = 0; i < plat::kMappedPadding; ++i) ASSERT_EQ(file.data()[file.size() + i], '\0') << i;
+    EXPECT_FALSE(file.lost());
+}
+
+TEST(MappedFile, ATruncatedFileReadsAsZerosPastItsNewEnd) {
+    plat::guard_mapped_inputs();
+    TempDir dir;
+    const std::string path = dir.file("text");
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    write_file(path, std::string(5 * page + 17, '7'));
+    plat::MappedFile file;
+    ASSERT_EQ(file.open(path.c_str()), 0);
+    ASSERT_TRUE(file.mapped());
+    EXPECT_EQ(file.data()[0], '7');
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(page)), 0);
+    // The first page is still the file's; the rest faults and reads zeros.
+    EXPECT_EQ(file.data()[page - 1], '7');
+    EXPECT_FALSE(file.lost());
+    EXPECT_EQ(file.data()[3 * page + 5], '\0');
+    EXPECT_TRUE(file.lost());
+    EXPECT_EQ(file.data()[5 * page + 16], '\0');
+    EXPECT_EQ(file.data()[2 * page], '\0');
+    // A new mapping of the same file starts without the mark.
+    plat::MappedFile again;
+    ASSERT_EQ(again.open(path.c_str()), 0);
+    EXPECT_EQ(again.size(), page);
+    EXPECT_FALSE(again.lost());
+}
+
+}  // namespace
