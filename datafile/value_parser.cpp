@@ -1,5 +1,6 @@
 #include "datafile/value_parser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -98,6 +99,22 @@ struct Masks {
     uint64_t minus;
 };
 
+// The bytes that begin nine token bytes (sign and digits) in a row: a
+// number of more than eight characters starts at the first of them. Such
+// numbers are converted one by one.
+inline uint64_t long_token_bytes(uint64_t token) {
+    uint64_t run = token;
+    for (int i = 1; i < 9; ++i) run &= token >> i;
+    return run;
+}
+
+// Instruction sets without a group conversion convert one number per step.
+constexpr bool kConvertsGroups = false;
+template <typename T, ValueOrder O>
+size_t convert_groups(const char*, size_t, T*, uint64_t&, uint64_t&, int&) {
+    return 0;
+}
+
 namespace portable {
 
 struct ClassTable {
@@ -167,12 +184,88 @@ inline Masks classify(const char* p) {
 
 // clang has no GCC target pragma; its attribute pragma does the same.
 #ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,bmi,bmi2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,bmi,bmi2"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,bmi,bmi2")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512cd,bmi,bmi2")
+#endif
+// GCC 12 warns about the undefined vectors inside its own AVX-512
+// intrinsics (its bug 105593).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 namespace avx512 {
+
+constexpr bool kConvertsGroups = true;
+
+// The first `wanted` numbers that end in `ends` in the block at `p`, each
+// of at most eight characters, converted eight at a time: the eight bytes up
+// to each number's last digit go into one 64-bit lane (blanks where the lane
+// reaches before the block), the bytes above the lane's last non-digit are
+// its digits, and they are combined pairwise by multiply-adds. Stops before
+// a group with an intensity value out of range, storing nothing of it.
+// Drops the numbers converted from `ends` and `next_start`, sets `last_end`
+// to the last one's end and returns how many there were.
+template <typename T, ValueOrder O>
+size_t convert_groups(const char* p, size_t wanted, T* out, uint64_t& ends, uint64_t& next_start, int& last_end) {
+    const __m512i block = _mm512_loadu_si512(p);
+    // The offsets of the number ends, in order, one per byte.
+    const __m512i offsets = _mm512_maskz_compress_epi8(
+        ends, _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928, 0x2726252423222120,
+                               0x1F1E1D1C1B1A1918, 0x1716151413121110, 0x0F0E0D0C0B0A0908, 0x0706050403020100));
+    // Byte k of lane j picks byte end_j - 7 + k of the block; the index is
+    // offset by 64 so that bytes before the block pick the blank table.
+    const __m512i lane_offsets = _mm512_set1_epi64(0x403F3E3D3C3B3A39);
+    __m512i lane_of_byte = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
+                                            0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
+                                            0x0101010101010101, 0);
+    size_t done = 0;
+    while (done < wanted) {
+        const size_t n = std::min<size_t>(8, wanted - done);
+        const __mmask8 lanes = static_cast<__mmask8>((1u << n) - 1);
+        const __m512i index = _mm512_add_epi8(_mm512_permutexvar_epi8(lane_of_byte, offsets), lane_offsets);
+        const __m512i bytes = _mm512_permutex2var_epi8(_mm512_set1_epi8(' '), index, block);
+        const __m512i digits = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+        const __m512i non_digit = _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
+        // Eight times the number of digits at the top of each lane.
+        const __m512i digit_bits = _mm512_lzcnt_epi64(non_digit);
+        const __m512i keep =
+            _mm512_sllv_epi64(_mm512_set1_epi64(-1), _mm512_sub_epi64(_mm512_set1_epi64(64), digit_bits));
+        const __m512i d = _mm512_and_si512(digits, keep);
+        const __m512i pairs = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010A));
+        const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+        __m512i values =
+            _mm512_add_epi64(_mm512_mul_epu32(quads, _mm512_set1_epi64(10000)), _mm512_srli_epi64(quads, 32));
+        if constexpr (std::is_same_v<T, uint16_t>) {
+            if (_mm512_mask_cmpgt_epu64_mask(lanes, values, _mm512_set1_epi64(65535)) != 0) break;
+            __m128i words = _mm512_cvtepi64_epi16(values);
+            if constexpr (O == ValueOrder::BigEndian)
+                words = _mm_shuffle_epi8(words, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+            _mm_mask_storeu_epi16(out + done, lanes, words);
+        } else {
+            // The byte below the digits, when it is in the lane, may be a minus.
+            const __m512i below = _mm512_srlv_epi64(bytes, _mm512_sub_epi64(_mm512_set1_epi64(56), digit_bits));
+            const __mmask8 negative = _mm512_cmpeq_epi64_mask(_mm512_and_si512(below, _mm512_set1_epi64(0xFF)),
+                                                              _mm512_set1_epi64('-'));
+            values = _mm512_mask_sub_epi64(values, negative, _mm512_setzero_si512(), values);
+            __m256i words = _mm512_cvtepi64_epi32(values);
+            if constexpr (O == ValueOrder::BigEndian)
+                words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13,
+                                                                    12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
+                                                                    13, 12));
+            _mm256_mask_storeu_epi32(out + done, lanes, words);
+        }
+        done += n;
+        lane_of_byte = _mm512_add_epi8(lane_of_byte, _mm512_set1_epi8(8));
+    }
+    if (done > 0) {
+        last_end = std::countr_zero(_pdep_u64(uint64_t{1} << (done - 1), ends));
+        ends = _pdep_u64(~uint64_t{0} << done, ends);
+        next_start = _pdep_u64(~uint64_t{0} << done, next_start);
+    }
+    return done;
+}
 
 inline Masks classify(const char* p) {
     const __m512i x = _mm512_loadu_si512(p);
@@ -187,6 +280,9 @@ inline Masks classify(const char* p) {
 #include "datafile/value_parser_loop.inc"
 
 }  // namespace avx512
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #ifdef __clang__
 #pragma clang attribute pop
 #else
@@ -230,7 +326,9 @@ bool can_run(ValueParser parser) {
     case ValueParser::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
     case ValueParser::Avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("bmi2");
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("bmi2");
 #else
     default: return false;
 #endif

@@ -9,13 +9,17 @@
 // 105329).
 #pragma GCC diagnostic ignored "-Wrestrict"
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ascii_file.h"
 #include "datafile/ascii.h"
 #include "datafile/binary.h"
+#include "datafile/value_parser.h"
 #include "errors/err_codes.h"
 #include "platform/replace_file.h"
 #include "support/test_support.h"
@@ -23,6 +27,7 @@
 namespace {
 
 using kelm::datafile::ConversionOptions;
+using kelm::datafile::ValueParser;
 using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -124,6 +129,148 @@ TEST_F(Conversion, FaultsInEitherHalfAreTheReadersFaults) {
     std::string text = good;
     text.erase(values, text.find(' ', values) + 1 - values);
     expect_as_reader_and_writer(text, "one value too few");
+}
+
+// Values at every boundary, written every way the format allows, in blocks
+// larger than the output buffer and split between the threads: on every
+// parser path, with one thread and two, the data after the header is each
+// value in big-endian order, and the library reader gives the same values.
+class BoundaryValues : public Conversion {
+protected:
+    void TearDown() override {
+        kelm::datafile::use_value_parser(kelm::datafile::available_value_parsers().back());
+    }
+
+    struct Written {
+        const char* text;
+        int64_t value;
+    };
+    static constexpr Written kIntensities[] = {
+        {"0", 0},        {"65535", 65535}, {"00065535", 65535}, {"0000000000000000000000000042", 42},
+        {"-0", 0},       {"+7", 7},        {"40000", 40000},    {"1", 1},
+        {"000000000", 0}};
+    static constexpr Written kPhases[] = {
+        {"-2147483648", INT32_MIN},          {"2147483647", INT32_MAX}, {"0", 0},      {"-0", 0},
+        {"-0000000000002147483648", INT32_MIN}, {"2147483640", 2147483640}, {"00000123", 123}, {"-1", -1},
+        {"-9999999", -9999999},              {"+2147483647", INT32_MAX}, {"99999999", 99999999}};
+
+    static std::string gap(size_t i) {
+        static const char* const kGaps[] = {" ", "\t", "  \t ", "\r\n", " \r\n", "\t\t\t\t", "\n", " \n\n "};
+        return kGaps[(i * 7 + i / 5) % std::size(kGaps)];
+    }
+
+    // Only the texts of at most eight characters without '+': the numbers
+    // that the vector paths convert several at a time.
+    template <size_t N>
+    static std::vector<Written> choose(const Written (&all)[N], bool short_only) {
+        std::vector<Written> chosen;
+        for (const Written& w : all)
+            if (!short_only || (std::string_view(w.text).size() <= 8 && w.text[0] != '+')) chosen.push_back(w);
+        return chosen;
+    }
+
+    // 2 frames of 300 x 300 intensities (more than one output buffer) and
+    // 300 x 300 phase values.
+    std::string file(std::vector<uint16_t>& intens, std::vector<int32_t>& phase, bool short_only = false) {
+        const std::vector<Written> intens_texts = choose(kIntensities, short_only);
+        const std::vector<Written> phase_texts = choose(kPhases, short_only);
+        AsciiFile f = AsciiFile::valid();
+        f.header[2] = "0 0 300 300 2 0";
+        f.header[3] = "0 0 300 300";
+        f.body = "#\r\n";
+        for (size_t i = 0; i < 180000; ++i) {
+            const Written& w = intens_texts[(i * 5 + i / 3) % intens_texts.size()];
+            f.body += std::string(w.text) + gap(i);
+            intens.push_back(static_cast<uint16_t>(w.value));
+        }
+        f.body += "\r\n#\r\n";
+        for (size_t i = 0; i < 90000; ++i) {
+            const Written& w = phase_texts[(i * 3 + i / 7) % phase_texts.size()];
+            f.body += std::string(w.text) + gap(i + 1);
+            phase.push_back(static_cast<int32_t>(w.value));
+        }
+        f.body += "\r\n#\r\n";
+        return f.text();
+    }
+};
+
+template <typename T>
+void append_big_endian(std::string& bytes, T value) {
+    for (size_t i = sizeof(T); i-- > 0;) bytes += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+}
+
+TEST_F(BoundaryValues, EveryParserAndThreadCountGiveTheValuesBigEndian) {
+    for (const bool short_only : {false, true}) {
+        SCOPED_TRACE(short_only ? "short numbers only" : "all numbers");
+        std::vector<uint16_t> intens;
+        std::vector<int32_t> phase;
+        const std::string text = file(intens, phase, short_only);
+        int32_t error = NO_ERROR;
+        const std::string reference = expected(text, error);
+        ASSERT_EQ(error, NO_ERROR);
+        std::string data;
+        for (uint16_t v : intens) append_big_endian(data, v);
+        for (int32_t v : phase) append_big_endian(data, v);
+        ASSERT_GT(reference.size(), data.size());
+        const std::string want = reference.substr(0, reference.size() - data.size()) + data;
+        for (ValueParser parser : kelm::datafile::available_value_parsers()) {
+            ASSERT_TRUE(kelm::datafile::use_value_parser(parser));
+            const char* name = kelm::datafile::value_parser_name(parser);
+            for (const int threads : {1, 2}) {
+                std::string bytes;
+                const auto result = convert(ConversionOptions{threads, 0}, bytes);
+                EXPECT_EQ(result.read_error, NO_ERROR) << name << ", threads " << threads;
+                EXPECT_TRUE(bytes == want) << name << ", threads " << threads;
+            }
+            datafile_ident ident{};
+            datafile_record record{};
+            intens_matrix im{};
+            phase_matrix pm{};
+            ASSERT_EQ(datafile_read_ascii(dir.file("in.asc").c_str(), &ident, &record, &im, &pm), NO_ERROR) << name;
+            EXPECT_TRUE(std::equal(intens.begin(), intens.end(), im.matrix)) << name;
+            EXPECT_TRUE(std::equal(phase.begin(), phase.end(), pm.matrix)) << name;
+            intens_matrix_free(&im);
+            phase_matrix_free(&pm);
+        }
+    }
+}
+
+// A value just out of its range anywhere, in either half: the reader's
+// error on every parser path, with one thread and two.
+TEST_F(BoundaryValues, JustOutOfRangeIsTheReadersErrorEverywhere) {
+    std::vector<uint16_t> intens;
+    std::vector<int32_t> phase;
+    const std::string good = file(intens, phase);
+    // The separators are the file's only '#'.
+    const size_t intensities = good.find('#') + 1;
+    const size_t phases = good.find('#', intensities);
+    struct Fault {
+        const char* text;
+        double at;  // where in its block
+        bool in_phase;
+    };
+    for (const Fault fault : {Fault{"65536", 0.2, false}, Fault{"65536", 0.7, false}, Fault{"-1", 0.99, false},
+                              Fault{"2147483648", 0.5, true}, Fault{"-2147483649", 0.01, true},
+                              Fault{"99999999999", 0.9, true}}) {
+        std::string text = good;
+        const size_t from = fault.in_phase ? phases + 1 : intensities;
+        const size_t to = fault.in_phase ? good.size() : phases;
+        size_t pos = from + static_cast<size_t>(static_cast<double>(to - from) * fault.at);
+        pos = text.find_first_of(" \t\n", pos);
+        pos = text.find_first_not_of(" \t\r\n", pos);
+        ASSERT_LT(pos, to) << fault.text << " at " << fault.at;
+        text.insert(pos, std::string(fault.text) + " ");
+        write_file(dir.file("in.asc"), text);
+        for (ValueParser parser : kelm::datafile::available_value_parsers()) {
+            ASSERT_TRUE(kelm::datafile::use_value_parser(parser));
+            for (const int threads : {1, 2}) {
+                std::string bytes;
+                EXPECT_EQ(convert(ConversionOptions{threads, 0}, bytes).read_error, ERR_CANT_READ_FILE)
+                    << fault.text << " at " << fault.at << " on " << kelm::datafile::value_parser_name(parser)
+                    << ", threads " << threads;
+            }
+        }
+    }
 }
 
 }  // namespace
