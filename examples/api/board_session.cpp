@@ -19,8 +19,8 @@
 #include "kelm/errors/err_name.h"
 #include "kelm/seriallink/uz_link.h"
 #include "kelm/seriallink/uz_ops.h"
-#include "sim/board/board_simulator.h"
 #include "kelm/util/dev_table.h"
+#include "sim/board/board_simulator.h"
 
 namespace {
 
