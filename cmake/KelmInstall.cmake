@@ -2,8 +2,15 @@
 # configuration, so that an application finds it with find_package(Kelm).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS kelm kelm_platform EXPORT KelmTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# A static kelm needs the platform layer's archive beside it; a shared one
+# holds the platform layer.
+set(KELM_INSTALLED_LIBRARIES kelm)
+if(NOT BUILD_SHARED_LIBS)
+  list(APPEND KELM_INSTALLED_LIBRARIES kelm_platform)
+endif()
+install(TARGETS ${KELM_INSTALLED_LIBRARIES} EXPORT KelmTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 foreach(program mapconv mapinfo)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -18,3 +25,21 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/KelmConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KelmConfig.cmake ${PROJECT_BINARY_DIR}/KelmConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelm)
+
+# kelm.pc beside the CMake package, for builds that use pkg-config. Its
+# prefix is found from its own place, so the installation can move.
+cmake_path(RELATIVE_PATH CMAKE_INSTALL_PREFIX BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  OUTPUT_VARIABLE KELM_PC_PREFIX_FROM_PC)
+set(KELM_PC_SYSTEM_LIBS "-pthread")
+if(CMAKE_DL_LIBS)
+  string(APPEND KELM_PC_SYSTEM_LIBS " -l${CMAKE_DL_LIBS}")
+endif()
+if(BUILD_SHARED_LIBS)
+  set(KELM_PC_LIBS "-lkelm")
+  set(KELM_PC_LIBS_PRIVATE "${KELM_PC_SYSTEM_LIBS}")
+else()
+  set(KELM_PC_LIBS "-lkelm -lkelm_platform ${KELM_PC_SYSTEM_LIBS}")
+  set(KELM_PC_LIBS_PRIVATE "")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kelm.pc.in ${PROJECT_BINARY_DIR}/kelm.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kelm.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -36,6 +36,23 @@ function(kelm_target_options target)
   target_compile_options(${target} PRIVATE ${KELM_WARNINGS})
 endfunction()
 
+# kelm_hide_internals(<target>): compiles the target's sources for the shared
+# library: hidden visibility, except for what the public headers declare.
+# Every source sees all public headers first (kelm/kelm.h, in a region of
+# default visibility), so a function declared there is exported and one
+# declared only in an internal header or a source file stays inside.
+function(kelm_hide_internals target)
+  set(first ${PROJECT_BINARY_DIR}/kelm_exports_first.h)
+  file(CONFIGURE OUTPUT ${first} CONTENT [[
+// Included before every source of the shared library (kelm_hide_internals).
+#pragma GCC visibility push(default)
+#include "kelm/kelm.h"
+#pragma GCC visibility pop
+]])
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  target_compile_options(${target} PRIVATE -include ${first})
+endfunction()
+
 # The include folder of the build tree: kelm/<folder>/<header> for every
 # public header (a link to the source file), and the generated headers. It is
 # what applications get from the installed package (include/kelm/...), so
@@ -85,6 +102,6 @@ function(kelm_add_subsystem)
     endif()
     list(REMOVE_ITEM headers ${path})
   endforeach()
-  target_sources(kelm PRIVATE ${sources})
+  target_sources(kelm_objects PRIVATE ${sources})
   kelm_publish_headers(${headers})
 endfunction()

@@ -1,20 +1,56 @@
 #!/usr/bin/env bash
-# Installs the release build under a scratch prefix and builds a tiny
-# application against it with find_package(Kelm).
-#   tools/consumer_check.sh [build folder]   default build/release (CI: build/ci-release)
+# Installs the library under a scratch prefix, once static (the given build
+# folder) and once shared (built here with BUILD_SHARED_LIBS=ON), and builds
+# the tiny application examples/consumer against each: with find_package(Kelm)
+# and with pkg-config. Checks the installed headers and the shared library's
+# names and exports on the way.
+#   tools/consumer_check.sh [build folder] [shared build folder]
+#   defaults build/release and <build folder>-shared (CI: build/ci-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
+shared_build=${2:-$build-shared}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix/usr" >/dev/null
+
+step() { echo "consumer check: $*"; }
+
+cmake -S . -B "$shared_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+  -DKELM_BUILD_TESTS=OFF -DKELM_BUILD_BENCH=OFF -DKELM_WERROR="${KELM_WERROR:-OFF}" >/dev/null
+cmake --build "$shared_build" --target kelm mapconv mapinfo >/dev/null
+cmake --install "$build" --prefix "$prefix/static" >/dev/null
+cmake --install "$shared_build" --prefix "$prefix/shared" >/dev/null
+
 # Every installed header stands on its own: nothing it includes was left out.
-include="$prefix/usr/include"
+include="$prefix/static/include"
 for header in $(cd "$include" && find kelm -name '*.h' | sort); do
   echo "#include \"$header\"" | c++ -std=c++20 -fsyntax-only -I"$include" -x c++ - ||
     { echo "installed header $header does not compile on its own" >&2; exit 1; }
 done
-cmake -S examples/consumer -B "$prefix/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix/usr" >/dev/null
-cmake --build "$prefix/build" >/dev/null
-"$prefix/build/consumer"
-echo "consumer project built and ran against the installed package"
+step "every installed header compiles on its own"
+
+# The shared library: versioned names, and only the public API exported.
+lib="$prefix/shared/lib"
+soname=$(readelf -d "$lib/libkelm.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ -n "$soname" && -e "$lib/$soname" && "$soname" != libkelm.so ]] ||
+  { echo "libkelm.so has no versioned shared-object name (got '$soname')" >&2; exit 1; }
+exports=$(nm -D --defined-only "$lib/libkelm.so")
+grep -qw err_name <<<"$(c++filt <<<"$exports")" ||
+  { echo "libkelm.so does not export err_name" >&2; exit 1; }
+if grep -qw cal_token_of <<<"$(c++filt <<<"$exports")"; then
+  echo "libkelm.so exports the internal cal_token_of" >&2; exit 1
+fi
+step "libkelm.so is named $soname and exports the public API only"
+
+for kind in static shared; do
+  # find_package(Kelm) and Kelm::kelm, nothing else.
+  cmake -S examples/consumer -B "$prefix/build-$kind" -G Ninja -DCMAKE_PREFIX_PATH="$prefix/$kind" >/dev/null
+  cmake --build "$prefix/build-$kind" >/dev/null
+  "$prefix/build-$kind/consumer"
+  step "consumer project built with find_package(Kelm) and ran against the $kind install"
+  # The flags pkg-config gives.
+  flags=$(PKG_CONFIG_PATH="$prefix/$kind/lib/pkgconfig" pkg-config --cflags --libs kelm)
+  c++ examples/consumer/main.cpp $flags -o "$prefix/consumer-pc-$kind"
+  LD_LIBRARY_PATH="$prefix/$kind/lib" "$prefix/consumer-pc-$kind"
+  step "consumer built with pkg-config --cflags --libs kelm and ran against the $kind install"
+done
