@@ -5,10 +5,11 @@
 // whitespace (blank, tab, LF, VT, FF, CR); no whitespace is needed between a
 // value and a following sign. A value out of its type's range fails rather
 // than wrapping ("-0" is zero). The parser classifies 64-byte blocks with
-// vector instructions and converts every number of up to eight characters
-// with a few multiplications; anything unusual (a '+', a sign inside a
-// number, long digit runs, other characters, the end of the text) goes
-// through the one-value-at-a-time path, which gives the same results.
+// vector instructions and converts numbers of up to eight characters eight
+// per step (AVX-512) or one per step with a few multiplications; anything
+// unusual (a '+', a sign inside a number, long digit runs, other
+// characters, the end of the text) goes through the one-value-at-a-time
+// path, which gives the same results.
 //
 // The text must be followed by at least 64 readable bytes that are zero
 // (plat::MappedFile gives 128): the parser reads whole blocks and stops at
