@@ -17,8 +17,9 @@ using DataSetReader = int32_t (*)(const char*, datafile_ident*, datafile_record*
 
 // `min_intens_bytes` and `min_phase_bytes`: the fewest input bytes a value
 // of each matrix can take, so that no more is allocated than the input holds.
-inline void read_data_set(DataSetReader reader, const uint8_t* data, size_t size,
-                          std::initializer_list<int32_t> allowed, size_t min_intens_bytes, size_t min_phase_bytes) {
+// Returns the reader's result.
+inline int32_t read_data_set(DataSetReader reader, const uint8_t* data, size_t size,
+                             std::initializer_list<int32_t> allowed, size_t min_intens_bytes, size_t min_phase_bytes) {
     quiet();
     datafile_ident ident{};
     datafile_record record{};
@@ -33,6 +34,7 @@ inline void read_data_set(DataSetReader reader, const uint8_t* data, size_t size
            "no more values allocated than the file holds", result);
     intens_matrix_free(&intens);
     phase_matrix_free(&phase);
+    return result;
 }
 
 }  // namespace kelm::fuzz

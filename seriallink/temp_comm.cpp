@@ -8,6 +8,7 @@
 #include "errors/msg.h"
 #include "platform/clock.h"
 #include "seriallink/sio_exchange.h"
+#include "seriallink/temp_answer.h"
 
 namespace {
 
@@ -33,15 +34,10 @@ bool send(sio_handle_t port, const std::string& packet) {
 bool block_check(const std::string& packet, char& bcc) {
     const std::size_t stx = packet.find(TEMP_STX);
     if (stx == std::string::npos) return false;
-    uint8_t x = 0;
-    for (std::size_t i = stx + 1; i < packet.size() && i <= stx + 256; ++i) {
-        x ^= static_cast<uint8_t>(packet[i]);
-        if (packet[i] == TEMP_ETX) {
-            bcc = static_cast<char>(x);
-            return true;
-        }
-    }
-    return false;
+    const std::size_t etx = packet.find(TEMP_ETX, stx + 1);
+    if (etx == std::string::npos || etx > stx + 256) return false;
+    bcc = static_cast<char>(temp_bcc(std::string_view(packet).substr(stx + 1, etx - stx - 1)));
+    return true;
 }
 
 // After a NAK: asks the controller's error status and reports its bytes.
@@ -69,33 +65,26 @@ void report_error_status(sio_handle_t port) {
 
 // Kind 2 after STX: the text up to ETX and its block check.
 int32_t read_text(sio_handle_t port, char* text, int32_t capacity) {
-    std::string got;
-    for (;;) {
+    TempValueReader value;
+    int32_t result = TEMP_VALUE_MORE;
+    while (result == TEMP_VALUE_MORE) {
         char c = 0;
         if (!read_byte(port, c)) {
-            gl_msg_print("temp_comm_read: sio_read_data failed: %s\n", got.c_str());
+            gl_msg_print("temp_comm_read: sio_read_data failed: %s\n", value.text.c_str());
             return ERR_TEMP_SENSOR_READ;
         }
-        if (c == TEMP_ETX) break;
-        if (static_cast<int32_t>(got.size()) == TEMP_STR_MAX_LEN) {
-            gl_msg_print("temp_comm_read: i=TEMP_STR_MAX_LEN\n");
-            return ERR_TEMP_SENSOR_READ;
-        }
-        got.push_back(c);
+        result = value.take(c);
     }
-    char sent = 0;
-    if (!read_byte(port, sent)) {
-        gl_msg_print("temp_comm_read: sio_read_data failed: %s\n", got.c_str());
-        return ERR_TEMP_SENSOR_READ;
+    if (result == ERR_TEMP_SENSOR_READ) {
+        gl_msg_print("temp_comm_read: i=TEMP_STR_MAX_LEN\n");
+        return result;
     }
-    uint8_t calc = static_cast<uint8_t>(TEMP_ETX);
-    for (char c : got) calc ^= static_cast<uint8_t>(c);
-    if (static_cast<uint8_t>(sent) != calc) {
-        gl_msg_print("temp_comm_read: checksums mismatched: sent=%d calc=%d\n", static_cast<uint8_t>(sent), calc);
-        return ERR_TEMP_SENSOR_CHECKSUM;
+    if (result == ERR_TEMP_SENSOR_CHECKSUM) {
+        gl_msg_print("temp_comm_read: checksums mismatched: sent=%d calc=%d\n", value.sent, value.calc);
+        return result;
     }
-    if (static_cast<int32_t>(got.size()) >= capacity) return ERR_TEMP_SENSOR_READ;
-    std::memcpy(text, got.c_str(), got.size() + 1);
+    if (static_cast<int32_t>(value.text.size()) >= capacity) return ERR_TEMP_SENSOR_READ;
+    std::memcpy(text, value.text.c_str(), value.text.size() + 1);
     return NO_ERROR;
 }
 
@@ -143,7 +132,7 @@ int32_t temp_comm_read(sio_handle_t port, char* text, int32_t capacity, int32_t 
         return ERR_TEMP_SENSOR_TIMEOUT;
     }
     if (kind == TEMP_WRITE_PARAM) {
-        if (c != TEMP_NAK) return NO_ERROR;
+        if (temp_write_result(c) == NO_ERROR) return NO_ERROR;
         gl_msg_print("temp_comm_read: received NAK\n");
         report_error_status(port);
         return ERR_TEMP_SENSOR_COMM;
@@ -191,11 +180,9 @@ int32_t temp_comm_write(sio_handle_t port, char* text, int32_t length, int32_t k
     }
     char answer[TEMP_STR_MAX_LEN + 1];
     if (const int32_t err = temp_comm_read(port, answer, sizeof answer, kind); err != NO_ERROR) return err;
-    const std::size_t n = std::strlen(answer);
-    if (length < 2 || n < 2 || answer[0] != text[0] || answer[1] != text[1]) return ERR_TEMP_SENSOR_READ;
-    if (static_cast<int32_t>(n - 2) >= capacity) return ERR_TEMP_SENSOR_READ;
-    std::memcpy(text, answer + 2, n - 1);
-    return NO_ERROR;
+    // The value replaces the mnemonic in the caller's text.
+    const std::string asked(text, static_cast<std::size_t>(length));
+    return temp_param_value(answer, asked, {text, static_cast<std::size_t>(capacity)});
 }
 
 int32_t temp_sensor_setup(sio_handle_t port) {

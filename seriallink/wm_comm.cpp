@@ -7,6 +7,7 @@
 #include "errors/err_name.h"
 #include "errors/msg.h"
 #include "seriallink/sio_exchange.h"
+#include "seriallink/wm_answer.h"
 
 namespace {
 
@@ -32,24 +33,25 @@ bool read_bytes(sio_handle_t port, uint8_t* at, int64_t count, int32_t& got) {
     return count <= 0 || (sio_read_data(port, at, static_cast<int32_t>(count), &got) == 0 && got == count);
 }
 
-// The final byte of kinds 3 and 4: ACK, NAK or anything else.
-int32_t check_final(vec_u8* answer, const char* kind) {
-    const uint8_t last = answer->data[answer->count - 1];
-    if (last == WM_ACK) return NO_ERROR;
+// The acknowledgement, the only byte of kind 1 and the last of kinds 3 and 4.
+int32_t check_ack(vec_u8* answer, uint8_t last, const char* kind) {
+    const int32_t err = wm_ack_result(last);
+    if (err == NO_ERROR) return NO_ERROR;
     char detail[96];
-    if (last == WM_NAK) {
+    if (err == ERR_WM_NAK) {
         std::snprintf(detail, sizeof detail, "%s: received NAK", kind);
-        return read_failed(answer, ERR_WM_NAK, detail);
+    } else {
+        std::snprintf(detail, sizeof detail, "%s: invalid response 0x%2.2X, expected ACK or NAK", kind, last);
     }
-    std::snprintf(detail, sizeof detail, "%s: invalid response 0x%2.2X, expected ACK or NAK", kind, last);
-    return read_failed(answer, ERR_WM_READ, detail);
+    return read_failed(answer, err, detail);
 }
 
 // Kinds 2 and 3: the first byte is in, `total` bytes in all.
 int32_t read_block(sio_handle_t port, vec_u8* answer, int32_t respLen, int32_t kind) {
     const char* name = kind == WM_RESP_READ ? "WM_RESP_READ" : "WM_RESP_READ_ACK";
     char detail[96];
-    if (respLen <= 0) {
+    const auto total = static_cast<int32_t>(wm_block_size(kind, respLen));
+    if (total == 0) {
         std::snprintf(detail, sizeof detail, "%s: invalid respLen = %d", name, respLen);
         return read_failed(answer, ERR_WM_READ, detail);
     }
@@ -58,7 +60,6 @@ int32_t read_block(sio_handle_t port, vec_u8* answer, int32_t respLen, int32_t k
         return read_failed(answer, err, nullptr);
     }
     answer->data[0] = first;
-    const int32_t total = kind == WM_RESP_READ ? respLen : respLen + 1;
     int32_t got = 0;
     if (!read_bytes(port, answer->data + 1, total - 1, got)) {
         std::snprintf(detail, sizeof detail, "%s: sio_read_data failed reading response %s %d of %d", name,
@@ -66,7 +67,7 @@ int32_t read_block(sio_handle_t port, vec_u8* answer, int32_t respLen, int32_t k
         return read_failed(answer, ERR_WM_READ, detail);
     }
     answer->count = static_cast<uint32_t>(total);
-    return kind == WM_RESP_READ ? NO_ERROR : check_final(answer, name);
+    return kind == WM_RESP_READ ? NO_ERROR : check_ack(answer, answer->data[total - 1], name);
 }
 
 // Kind 4: the first count byte is in.
@@ -79,11 +80,9 @@ int32_t read_counted(sio_handle_t port, vec_u8* answer, int32_t respLen, int32_t
         std::snprintf(detail, sizeof detail, "%s: sio_read_data failed reading byte %d of %d", name, got + 2, 4);
         return read_failed(answer, ERR_WM_READ, detail);
     }
-    const int32_t n = static_cast<int32_t>(uint32_t{count_bytes[0]} | uint32_t{count_bytes[1]} << 8 |
-                                           uint32_t{count_bytes[2]} << 16 | uint32_t{count_bytes[3]} << 24);
-    const int64_t total = int64_t{n} * itemSize + respLen + 5;
-    // A count the link cannot hold is refused before anything is allocated.
-    if (n < 0 || itemSize < 0 || respLen < 0 || total > WM_MAX_ANSWER_BYTES) {
+    const int32_t n = wm_le32(count_bytes);
+    const int64_t total = wm_counted_size(n, respLen, itemSize);
+    if (total == 0) {
         std::snprintf(detail, sizeof detail, "%s: invalid answer size, count %d", name, n);
         return read_failed(answer, ERR_WM_READ, detail);
     }
@@ -96,7 +95,7 @@ int32_t read_counted(sio_handle_t port, vec_u8* answer, int32_t respLen, int32_t
                       static_cast<int32_t>(total));
         return read_failed(answer, ERR_WM_READ, detail);
     }
-    return check_final(answer, name);
+    return check_ack(answer, answer->data[total - 1], name);
 }
 
 }  // namespace
@@ -170,14 +169,7 @@ int32_t wm_comm_read(sio_handle_t* port, vec_u8* answer, int32_t respLen, int32_
     answer->data[0] = byte;
 
     switch (kind) {
-        case WM_RESP_ACK:
-            if (byte == WM_ACK) return NO_ERROR;
-            if (byte == WM_NAK) return read_failed(answer, ERR_WM_NAK, "WM_RESP_ACK: received NAK");
-            {
-                char detail[80];
-                std::snprintf(detail, sizeof detail, "WM_RESP_ACK: invalid response 0x%2.2X, expected ACK or NAK", byte);
-                return read_failed(answer, ERR_WM_READ, detail);
-            }
+        case WM_RESP_ACK: return check_ack(answer, byte, "WM_RESP_ACK");
         case WM_RESP_READ:
         case WM_RESP_READ_ACK: return read_block(*port, answer, respLen, kind);
         case WM_RESP_SIZE_READ_ACK: return read_counted(*port, answer, respLen, itemSize);

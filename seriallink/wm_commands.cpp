@@ -1,13 +1,15 @@
 // The wave monitor commands the library sends, and the laser switch.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <span>
 #include <string>
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/clock.h"
+#include "seriallink/wm_answer.h"
 #include "seriallink/wm_comm.h"
 #include "util/app_hooks.h"
 
@@ -17,13 +19,19 @@ constexpr uint32_t k_laser_bit = 1u << 15;
 constexpr int32_t k_laser_checks = 10;
 constexpr uint32_t k_laser_pause_ms = 1000;
 
-int32_t le32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-}
-
 // Sends `command` and reads an answer of kind 3 with `bytes` data bytes.
 int32_t query(sio_handle_t* port, const char* command, int32_t bytes, vec_u8* answer) {
     return wm_comm_write_rd(port, command, answer, bytes, 0, WM_RESP_READ_ACK, 0);
+}
+
+// Sends `command` and reads the 32-bit values its kind 3 answer holds.
+int32_t query_values(sio_handle_t* port, const char* command, std::span<int32_t> values) {
+    std::fill(values.begin(), values.end(), 0);
+    vec_u8 answer{};
+    int32_t err = query(port, command, static_cast<int32_t>(4 * values.size()), &answer);
+    if (err == NO_ERROR && !wm_decode_values({answer.data, answer.count}, values)) err = ERR_WM_READ;
+    vec_u8_free(&answer);
+    return err;
 }
 
 // Sends `command`, answered by an acknowledgement.
@@ -38,11 +46,9 @@ int32_t order(sio_handle_t* port, const std::string& command) {
 
 int32_t wm_laser_status(sio_handle_t* port, uint32_t* status) {
     if (status == nullptr) return ERR_INVALID_PARAM;
-    *status = 0;
-    vec_u8 answer{};
-    const int32_t err = query(port, "LO?", 4, &answer);
-    if (err == NO_ERROR) *status = static_cast<uint32_t>(le32(answer.data));
-    vec_u8_free(&answer);
+    int32_t value = 0;
+    const int32_t err = query_values(port, "LO?", {&value, 1});
+    *status = static_cast<uint32_t>(value);
     return err;
 }
 
@@ -50,14 +56,7 @@ int32_t wm_laser_set(sio_handle_t* port, int32_t on) { return order(port, on != 
 
 int32_t wm_ms_read(sio_handle_t* port, int32_t values[9]) {
     if (values == nullptr) return ERR_INVALID_PARAM;
-    std::memset(values, 0, 9 * sizeof(int32_t));
-    vec_u8 answer{};
-    const int32_t err = query(port, "MS?", 36, &answer);
-    if (err == NO_ERROR) {
-        for (int i = 0; i < 9; ++i) values[i] = le32(answer.data + 4 * i);
-    }
-    vec_u8_free(&answer);
-    return err;
+    return query_values(port, "MS?", {values, 9});
 }
 
 int32_t wm_cc_read(sio_handle_t* port, vec_u8* answer, bool large) {
@@ -81,16 +80,8 @@ int32_t wm_ss_set(sio_handle_t* port, double value) {
 
 int32_t wm_rr_set(sio_handle_t* port, int32_t a, int32_t b, int32_t result[2]) {
     if (result == nullptr) return ERR_INVALID_PARAM;
-    result[0] = result[1] = 0;
     const std::string command = "RR=" + std::to_string(a) + "," + std::to_string(b);
-    vec_u8 answer{};
-    const int32_t err = query(port, command.c_str(), 8, &answer);
-    if (err == NO_ERROR) {
-        result[0] = le32(answer.data);
-        result[1] = le32(answer.data + 4);
-    }
-    vec_u8_free(&answer);
-    return err;
+    return query_values(port, command.c_str(), {result, 2});
 }
 
 int32_t wm_set_laser_with_wait(sio_handle_t* port, int32_t on) {

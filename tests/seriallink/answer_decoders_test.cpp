@@ -1,0 +1,153 @@
+// The wave monitor's and the temperature controller's answer decoders on
+// their own: sizes, acknowledgements, block checks and values, including
+// the answers a faulty or hostile device could send.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "errors/err_codes.h"
+#include "seriallink/temp_answer.h"
+#include "seriallink/temp_comm.h"
+#include "seriallink/wm_answer.h"
+#include "seriallink/wm_comm.h"
+
+namespace {
+
+TEST(WaveMonitorAnswer, AcknowledgementByte) {
+    EXPECT_EQ(wm_ack_result(WM_ACK), NO_ERROR);
+    EXPECT_EQ(wm_ack_result(WM_NAK), ERR_WM_NAK);
+    for (const uint8_t other : {0x00, 0x41, 0xF9, 0xFF}) EXPECT_EQ(wm_ack_result(other), ERR_WM_READ) << int{other};
+}
+
+TEST(WaveMonitorAnswer, BlockSizes) {
+    EXPECT_EQ(wm_block_size(WM_RESP_READ, 4), 4);
+    EXPECT_EQ(wm_block_size(WM_RESP_READ_ACK, 4), 5) << "data and the acknowledgement";
+    EXPECT_EQ(wm_block_size(WM_RESP_READ_ACK, std::numeric_limits<int32_t>::max()), int64_t{1} << 31);
+    for (const int32_t bad : {0, -1, std::numeric_limits<int32_t>::min()}) {
+        EXPECT_EQ(wm_block_size(WM_RESP_READ, bad), 0) << bad;
+        EXPECT_EQ(wm_block_size(WM_RESP_READ_ACK, bad), 0) << bad;
+    }
+    EXPECT_EQ(wm_block_size(WM_RESP_ACK, 4), 0) << "not a block kind";
+}
+
+TEST(WaveMonitorAnswer, CountedSizeIsRefusedBeyondTheLimitOrNegative) {
+    struct Case {
+        int32_t count, respLen, itemSize;
+        int64_t size;
+    };
+    const Case cases[] = {
+        {3, 0, 8, 29},  // 4 count bytes, 24 data bytes, ACK
+        {0, 2, 8, 7},
+        {-1, 0, 8, 0},
+        {1, -1, 8, 0},
+        {1, 0, -8, 0},
+        {std::numeric_limits<int32_t>::max(), 0, std::numeric_limits<int32_t>::max(), 0},
+        {1, static_cast<int32_t>(WM_MAX_ANSWER_BYTES) - 5, 0, WM_MAX_ANSWER_BYTES},
+        {1, static_cast<int32_t>(WM_MAX_ANSWER_BYTES) - 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wm_counted_size(c.count, c.respLen, c.itemSize), c.size)
+            << c.count << " items of " << c.itemSize << " after " << c.respLen;
+    }
+}
+
+TEST(WaveMonitorAnswer, LittleEndianValues) {
+    const std::array<uint8_t, 9> data = {0xFB, 0xFF, 0xFF, 0xFF, 0x1B, 0x03, 0x00, 0x00, WM_ACK};
+    EXPECT_EQ(wm_le32(std::span(data).first<4>()), -5);
+    int32_t values[2] = {7, 7};
+    ASSERT_TRUE(wm_decode_values(data, values));
+    EXPECT_EQ(values[0], -5);
+    EXPECT_EQ(values[1], 795);
+    int32_t three[3] = {7, 7, 7};
+    EXPECT_FALSE(wm_decode_values(data, three)) << "9 bytes hold two values";
+    EXPECT_EQ(three[0], 7) << "untouched";
+    EXPECT_FALSE(wm_decode_values({}, std::span(values, 1)));
+}
+
+TEST(TempAnswer, BlockCheckAndWriteAnswer) {
+    EXPECT_EQ(temp_bcc("IM0002."), 0x2B);
+    EXPECT_EQ(temp_bcc(""), TEMP_ETX);
+    EXPECT_EQ(temp_write_result(TEMP_ACK), NO_ERROR);
+    EXPECT_EQ(temp_write_result('x'), NO_ERROR) << "only a NAK fails a write";
+    EXPECT_EQ(temp_write_result(TEMP_NAK), ERR_TEMP_SENSOR_COMM);
+}
+
+// Feeds `bytes` (what follows STX) and returns the first result that ends
+// the value, or TEMP_VALUE_MORE when the bytes end first.
+int32_t feed(TempValueReader& reader, const std::string& bytes, size_t* used = nullptr) {
+    int32_t result = TEMP_VALUE_MORE;
+    size_t i = 0;
+    while (i < bytes.size() && result == TEMP_VALUE_MORE) result = reader.take(bytes[i++]);
+    if (used != nullptr) *used = i;
+    return result;
+}
+
+TEST(TempAnswer, ValueReader) {
+    const std::string sp = "SP0250.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t result;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"value", sp + '\x03' + static_cast<char>(temp_bcc(sp)), NO_ERROR, sp},
+        {"empty value", std::string(1, TEMP_ETX) + TEMP_ETX, NO_ERROR, ""},
+        {"wrong check", sp + '\x03' + 'Z', ERR_TEMP_SENSOR_CHECKSUM, sp},
+        {"cut before ETX", sp, TEMP_VALUE_MORE, sp},
+        {"cut before the check", sp + '\x03', TEMP_VALUE_MORE, sp},
+        {"longest value", std::string(TEMP_STR_MAX_LEN, 'A') + '\x03' +
+                              static_cast<char>(temp_bcc(std::string(TEMP_STR_MAX_LEN, 'A'))),
+         NO_ERROR, std::string(TEMP_STR_MAX_LEN, 'A')},
+        {"too long", std::string(TEMP_STR_MAX_LEN + 1, 'A') + '\x03', ERR_TEMP_SENSOR_READ,
+         std::string(TEMP_STR_MAX_LEN, 'A')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempValueReader reader;
+        size_t used = 0;
+        EXPECT_EQ(feed(reader, c.bytes, &used), c.result);
+        EXPECT_EQ(reader.text, c.text);
+        if (c.result == NO_ERROR) {
+            EXPECT_EQ(used, c.bytes.size()) << "the check ends the answer";
+        }
+    }
+    TempValueReader reader;
+    ASSERT_EQ(feed(reader, sp + '\x03' + 'Z'), ERR_TEMP_SENSOR_CHECKSUM);
+    EXPECT_EQ(reader.sent, 'Z');
+    EXPECT_EQ(reader.calc, temp_bcc(sp));
+}
+
+TEST(TempAnswer, ParameterValueFollowsTheMnemonicAndFits) {
+    struct Case {
+        const char* answer;
+        const char* asked;
+        size_t capacity;
+        int32_t result;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"SP0250.", "SP", 8, NO_ERROR, "0250."},
+        {"SP", "SP", 1, NO_ERROR, ""},
+        {"SP0250.", "SP", 5, ERR_TEMP_SENSOR_READ, ""},  // no room for the terminator
+        {"PV0250.", "SP", 8, ERR_TEMP_SENSOR_READ, ""},
+        {"S", "SP", 8, ERR_TEMP_SENSOR_READ, ""},
+        {"SP0250.", "S", 8, ERR_TEMP_SENSOR_READ, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " for " + c.asked);
+        std::vector<char> out(c.capacity, '#');
+        ASSERT_EQ(temp_param_value(c.answer, c.asked, out), c.result);
+        if (c.result == NO_ERROR) {
+            EXPECT_STREQ(out.data(), c.value);
+        } else {
+            EXPECT_EQ(out[0], '#') << "untouched";
+        }
+    }
+}
+
+}  // namespace
