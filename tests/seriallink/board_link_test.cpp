@@ -245,9 +245,9 @@ TEST_P(BoardReceive, SlowButSteadyAnswerIsReceived) {
     const uz_cmd_def_t& query = cmd(k_query);
     uint8_t answer[UZ_MAX_ANSWER] = {};
     sim.with_state([](auto& s) { s.set_value("EE_CAMERA", {7}); });
-    // Slower serial time keeps the real pauses well apart from the port's
-    // 100 ms between bytes on a busy machine.
-    const plat::ScopedSerialSpeedup slower(2);
+    // Real serial time keeps the simulator's pauses well apart from the
+    // port's 100 ms between bytes even when a busy machine stretches them.
+    const plat::ScopedSerialSpeedup real_time(1);
     sim.serial().set_reply_delay_ms(300);  // later than the port's byte gap, within the first-byte wait
     sim.serial().set_byte_gap_ms(10);
     EXPECT_EQ(uz_query(si, query.code, answer, query.reqLen), NO_ERROR);

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "seriallink/sio.h"
+#include "seriallink/sio_devtest.h"
 #include "sim/serial/serial_simulator.h"
 #include "support/test_support.h"
 #include "util/dev_table.h"
@@ -244,13 +245,29 @@ TEST(DevTableLifecycle, CloseStopsTheThreadAndAFreshInitStartsExactlyOne) {
     EXPECT_EQ(dev_close_cntrl(), NO_ERROR) << "closing twice is harmless";
 }
 
+// A device whose test never finds data but tells that a sweep has run, so
+// the close below comes while the reader is surely waiting.
+std::atomic<bool> g_swept{false};
+
+int32_t choose_silent_test(int32_t, dev_handle_t, void*, dev_poll_fn* poll) {
+    *poll = [](dev_handle_t, void*) -> int32_t {
+        g_swept = true;
+        return 0;
+    };
+    return NO_ERROR;
+}
+
 TEST(DevTableLifecycle, CloseEndsAWaitingRead) {
     ASSERT_EQ(dev_init_cntrl(true), NO_ERROR);
+    dev_install_test(DEV_TYPE_SERIAL_4, choose_silent_test);
+    ASSERT_EQ(dev_add_device(DEV_TYPE_SERIAL_4, keyboard(1), nullptr), NO_ERROR);
+    g_swept = false;
     dev_info_t found{};
     auto reader = std::async(std::launch::async, [&] { return dev_data_read(DEV_TYPE_ALL, &found, true); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!g_swept) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(dev_close_cntrl(), NO_ERROR);
     EXPECT_EQ(reader.get(), DEV_NOTHING_FOUND);
+    sio_install_device_test();
 }
 
 }  // namespace
