@@ -133,7 +133,11 @@ void Writer::write_light(const SettingLine& line) {
     if (!writable) return;
     // The light a reset gives (one HeNe wavelength) is what a file without a
     // Light line reads as; written, the reader would fill all four entries.
-    bool reset_state = type == CAL_LIGHT_HENE && si_.wavelength[0] == kCalDefaultWavelength;
+    // Where a Light line sets only what it gives, it is written: boards 1
+    // and 5 need it to pass the reader's check.
+    const bool fills_all = si_.systemType != 21 && si_.instrBdType != CAL_BOARD_ANTARES &&
+                           si_.instrBdType != CAL_BOARD_FTP && si_.instrBdType != CAL_BOARD_CAN;
+    bool reset_state = fills_all && type == CAL_LIGHT_HENE && si_.wavelength[0] == kCalDefaultWavelength;
     for (int k = 0; k < kCalLightEntries; ++k) {
         if ((k > 0 && si_.wavelength[k] != 0.0) || si_.bandwidth[k] != 0.0) reset_state = false;
     }
@@ -317,7 +321,9 @@ void Writer::write_line(const SettingLine& line) {
         case 5: simple(line); return;
         case 6:
             if (k == cal_tok("macaddress")) {
-                if (board != CAL_BOARD_CAN) return;
+                // Another board gets the line when it is the only communication
+                // setting there is, which the reader requires of most boards.
+                if (board != CAL_BOARD_CAN && (!s.instrComm.empty() || s.canInfo == nullptr)) return;
                 if (s.canInfo == nullptr) return error(ERR_INVALID_PARAM, "canInfo = NULL");
                 key(line);
                 for (uint8_t byte : s.canInfo->macAddress) std::fprintf(out_, "  %2.2X", byte);
@@ -403,10 +409,11 @@ void Writer::write_line(const SettingLine& line) {
             return;
         case 19: if (s.lightType == CAL_LIGHT_LED) simple(line); return;
         // Other systems get the line too when the target is not the default,
-        // or the value would be lost.
+        // or the value would be lost, and board 3, whose files the reader
+        // refuses without it.
         case 20:
             if (one_of(s.systemType, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}) ||
-                s.llcTarget != kCalDefaultLlcTarget) {
+                s.llcTarget != kCalDefaultLlcTarget || board == CAL_BOARD_VEGA) {
                 simple(line);
             }
             return;
@@ -513,7 +520,11 @@ void Writer::write_line(const SettingLine& line) {
         case 53:
         case 55: if (!text(line.values[0], line.axis).empty()) simple(line); return;
         case 54: write_pid(line); return;
-        case 56: if (first > 0) simple(line, "%f"); return;
+        // Systems 19 and 30 get an OPD of 0 too: the reader refuses their
+        // files without one.
+        case 56:
+            if (first > 0 || (k == cal_tok("wmmonopd") && one_of(s.systemType, {19, 30}))) simple(line, "%f");
+            return;
         case 57:
             if (!(first > 0 && std::isfinite(first))) return;
             key(line);
@@ -550,6 +561,9 @@ void Writer::write_line(const SettingLine& line) {
             std::fprintf(out_, "  %d:%02d:%02d\n", s.sleepTimeout / 3600, s.sleepTimeout / 60 % 60,
                          s.sleepTimeout % 60);
             return;
+        // Systems 14, 16 and 17 get InvertData 0 too: the reader refuses
+        // their files without the line.
+        case 47: if (first != 0 || one_of(s.systemType, {14, 16, 17})) simple(line); return;
         default:  // Unit, Camera Align, Camera Options, ADC Clock, LLC Options, the flags and numbers "≠ 0"
             if (line.kind == CalLineKind::Values && first != 0) simple(line);
             return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cal_read_support.h"
+#include "calibration/cal_names.h"
 #include "calibration/cal_read_error.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
@@ -14,7 +15,21 @@ namespace {
 using testing_support::ScopedEnv;
 using testing_support::write_file;
 
-class CalReadFile : public CalSlotTest {};
+class CalReadFile : public CalSlotTest {
+protected:
+    // Writes the slot and reads it back. The writer refuses a slot without a
+    // camera type on an instrument board, and a CAN board without its CAN
+    // record: nothing is written then.
+    void expect_written_back() {
+        const bool complete = (si.cameraType != 0 || si.instrBdType == CAL_BOARD_NONE) &&
+                              (si.instrBdType != CAL_BOARD_CAN || si.canInfo != nullptr);
+        if (complete) return expect_round_trip();
+        const std::string path = dir.file("refused.cal");
+        const int32_t rc = sb_writeCal(kSlot, path.c_str());
+        EXPECT_TRUE(rc == ERR_SB_CAL_INFO_INCOMPLETE || rc == ERR_INVALID_PARAM) << rc;
+        EXPECT_FALSE(plat::is_regular_file(path.c_str()));
+    }
+};
 
 constexpr const char* kBoard1 =
     "Mintaka 08 07 12345\nVersion Pulsar 2 Wezen\nInstrComm COM1\nCamera Type XC77CE\nLight HeNe 0.6328\nPifoc 100\n";
@@ -40,6 +55,7 @@ TEST_F(CalReadFile, CommentsAndCrLfReadAsPlainLines) {
               NO_ERROR)
         << messages();
     EXPECT_EQ(si.unit, 3);
+    expect_written_back();
 }
 
 TEST_F(CalReadFile, UnrecognisedKeywordStopsTheRead) {
@@ -86,6 +102,7 @@ TEST_F(CalReadFile, EndOfFileInsideAValueGivesEofWithoutMessage) {
 TEST_F(CalReadFile, LastLineWithoutLineEndIsRead) {
     EXPECT_EQ(read_text_file(std::string(kBoard1) + "Zoom 4"), NO_ERROR);
     EXPECT_EQ(si.zoom, 4);
+    expect_written_back();
 }
 
 TEST_F(CalReadFile, OrderingRuleSkipsTheLineAndFailsTheRead) {
@@ -115,6 +132,7 @@ TEST_F(CalReadFile, CustomCameraActsByTheBoardOfAnEarlierVersion) {
     EXPECT_EQ(si.customCamera[1], 5);
     EXPECT_EQ(si.customCamera[9], 1);
     EXPECT_NE(messages().find("Setting fieldCtrl to 1\n"), std::string::npos);
+    expect_written_back();
     capture.clear();
     EXPECT_EQ(read_text_file("Camera Type CUSTOM\n" + std::string(kBoard1)), ERR_SB_CALFILE_INVALID);
     EXPECT_NE(messages().find("Unexpected token.\nError in line 1.\n"), std::string::npos);
@@ -124,15 +142,18 @@ TEST_F(CalReadFile, LightDefaultsByBoard) {
     ASSERT_EQ(read_text_file(std::string(kBoard1) + "Light White 0.55\n"), NO_ERROR);
     EXPECT_DOUBLE_EQ(si.wavelength[0], 0.55e-6);
     EXPECT_DOUBLE_EQ(si.wavelength[3], 632.8e-9);
+    expect_written_back();
     ASSERT_EQ(read_text_file(std::string(kBoard1) + "Light Diode [0.67,0.02] 0.78\n"), NO_ERROR);
     EXPECT_DOUBLE_EQ(si.wavelength[0], 670e-9);
     EXPECT_DOUBLE_EQ(si.bandwidth[0], 20e-9);
     EXPECT_DOUBLE_EQ(si.wavelength[1], 780e-9);
     EXPECT_EQ(si.bandwidth[1], 0.0);
+    expect_written_back();
     ASSERT_EQ(read_text_file("Fomalhaut 1 1 100\nVersion None 0 Antares\nLight Led 0.5\nPifoc 1\n"), NO_ERROR)
         << messages();
     EXPECT_DOUBLE_EQ(si.wavelength[0], 0.5e-6);
     EXPECT_EQ(si.wavelength[1], 0.0);
+    expect_written_back();
 }
 
 struct CheckCase {
@@ -173,6 +194,7 @@ TEST_F(CalReadFile, CompletenessChecks) {
         capture.clear();
         EXPECT_EQ(read_text_file(c.file), c.rc) << messages();
         EXPECT_NE(messages().find(c.message), std::string::npos) << messages();
+        if (c.rc == NO_ERROR) expect_written_back();
     }
 }
 
@@ -203,6 +225,7 @@ TEST_F(CalReadFile, DerivedLightLevelRanges) {
         EXPECT_EQ(si.llcRange[1], c.range[1]);
         EXPECT_EQ(si.llcRange2[0], c.range2[0]);
         EXPECT_EQ(si.llcRange2[1], c.range2[1]);
+        expect_written_back();
     }
 }
 
@@ -210,6 +233,7 @@ TEST_F(CalReadFile, AccessoryCorrections) {
     ASSERT_EQ(read_text_file(std::string(kBoard1) + "Zoom 2\n"), NO_ERROR);
     EXPECT_NE(messages().find("This instrument cannot have a motorized zoom.\n"), std::string::npos);
     EXPECT_EQ(si.zoom, 0);
+    expect_written_back();
     capture.clear();
     ASSERT_EQ(read_text_file("Castor 1 1 100\nVersion None 0 CAN\nInstrComm c\nPifoc 1\nIgnoreDualBrushMotor\n"
                              "Turret 2\nZoom 2\n"),
@@ -219,6 +243,7 @@ TEST_F(CalReadFile, AccessoryCorrections) {
     EXPECT_EQ(si.turret, 0);
     EXPECT_EQ(si.turret2, 1);
     EXPECT_EQ(si.zoom, 0);
+    expect_written_back();
 }
 
 TEST_F(CalReadFile, TextMode) {
@@ -260,6 +285,7 @@ TEST_F(CalReadFile, DefaultFileFromTheConfigurationDirectory) {
     EXPECT_EQ(sb_readCal(kSlot, nullptr), NO_ERROR) << messages();
     EXPECT_EQ(si.unit, 6);
     EXPECT_EQ(si.calFilePath.view(), dir.file(name));
+    expect_written_back();
     kelm::reset_dirs_for_test();
 }
 
@@ -275,6 +301,7 @@ TEST_F(CalReadFile, LongPathIsUsedWhole) {
     ASSERT_EQ(sb_readCal(kSlot, path.c_str()), NO_ERROR) << messages();
     EXPECT_EQ(si.calFilePath.view(), path);
     EXPECT_EQ(si.unit, 2);
+    expect_written_back();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Each setting line read from a small calibration file: accepted
-// values land in their fields, each failure prints its text and the line's
-// number, optional values, aliases and values continued on the next line.
+// values land in their fields and read back the same after sb_writeCal,
+// each failure prints its text and the line's number, optional values,
+// aliases and values continued on the next line.
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -20,6 +21,10 @@ struct LineCase {
     const char* message;   // printed failure text; null for an accepted line
     int error_line = 3;    // the line "Error in line %d." names
     Check check = nullptr;
+    // What the file sb_writeCal writes for an accepted case rightly leaves
+    // out (writer keys or sub-records, see expect_same_slot), and why.
+    const char* unwritten = "";
+    const char* why = nullptr;
 };
 
 // A complete file of a board-1 instrument around the lines under test.
@@ -66,7 +71,8 @@ const LineCase kCases[] = {
          ASSERT_NE(s.canInfo, nullptr);
          EXPECT_EQ(s.canInfo->macAddress[1], 0x1A);
          EXPECT_EQ(s.canInfo->macAddress[5], 0xFF);
-     }},
+     },
+     "canInfo", "MacAddress is written for a CAN board only"},
     {"mac address with a non-hex word", "MacAddress 00 1a zz 3c 4d 5e", "Expected number."},
     {"mac address byte too large", "MacAddress 00 1a 100 3c 4d 5e", "256 out of range [0,255]"},
 
@@ -81,7 +87,8 @@ const LineCase kCases[] = {
          EXPECT_EQ(s.cameraType, 1);  // the later Camera Type line wins
          EXPECT_EQ(s.customCamera[0], 1);
          EXPECT_EQ(s.customCamera[9], 1);
-     }},
+     },
+     "Camera Config", "the CUSTOM block is written for a CUSTOM camera only, and a later Camera Type replaced it"},
     {"custom camera value not a number", "Camera Type CUSTOM x", ""},
     {"camera files with NULL", "Camera File a.dcf NULL c.dcf", nullptr, 0,
      [](const SystemInfo& s) {
@@ -97,9 +104,11 @@ const LineCase kCases[] = {
          EXPECT_EQ(s.customCamera[4], 3);
          EXPECT_EQ(s.customCamera[7], 1);  // the seventh value goes to [7]
          EXPECT_EQ(s.customCamera[8], 0);
-     }},
+     },
+     "Camera Config", "written for a CUSTOM camera only"},
     {"camera configuration alias", "Camera Configuration 0 1 0 0 0 1 0 1", nullptr, 0,
-     [](const SystemInfo& s) { EXPECT_EQ(s.customCamera[8], 1); }},
+     [](const SystemInfo& s) { EXPECT_EQ(s.customCamera[8], 1); },
+     "Camera Config", "written for a CUSTOM camera only"},
     {"camera config value out of range", "Camera Config 1 0 4 0 1 0 1 0", "4 out of range [0,3]"},
     {"camera dark", "Camera Dark 32767", nullptr, 0, [](const SystemInfo& s) { EXPECT_EQ(s.cameraDark, 32767); }},
     {"camera align", "Camera Align TopLeft", nullptr, 0, [](const SystemInfo& s) { EXPECT_EQ(s.cameraAlign, 2); }},
@@ -133,7 +142,8 @@ const LineCase kCases[] = {
      [](const SystemInfo& s) {
          EXPECT_EQ(s.cameraTrans[1].dx, -2047);
          EXPECT_EQ(s.cameraTrans[1].dy, 5);
-     }},
+     },
+     "Camera Trans", "written with a camera split only"},
     {"camera trans index out of range", "NomMag 1\nCamera Trans 15 0 0", "15 out of range [0,14]", 4},
     {"adc clock and ramp config", "ADC Clock 511\nRamp Config my.cfg", nullptr, 0,
      [](const SystemInfo& s) {
@@ -157,7 +167,8 @@ const LineCase kCases[] = {
          EXPECT_EQ(s.llcInstr, 1);
          EXPECT_EQ(s.llcInstrComm.view(), "COM2");
      }},
-    {"llc instr antares", "LLC Instr antares", nullptr, 0, [](const SystemInfo& s) { EXPECT_EQ(s.llcInstr, 3); }},
+    {"llc instr antares", "LLC Instr antares", nullptr, 0, [](const SystemInfo& s) { EXPECT_EQ(s.llcInstr, 3); },
+     "LLC Instr", "an instrument without communication settings is never written"},
     {"llc instr wrong word fails quietly", "LLC Instr vega", ""},
     {"llc range two pairs", "LLC Range 1 2000 3 90", nullptr, 0,
      [](const SystemInfo& s) {
@@ -180,7 +191,8 @@ const LineCase kCases[] = {
          EXPECT_EQ(s.llcOptions, 9);
          EXPECT_EQ(s.llcChannel[0].alignModePct, 42.5f);
          EXPECT_EQ(s.llcChannel[1].alignModePct, 42.5f);
-     }},
+     },
+     "LLC Freq", "written for an LED light only; LLC AlignModePct is never written"},
     {"llc target too low", "LLC Target 63", "63 out of range [64,255]"},
     {"llc current limits, both channels", "LLC AvgCurLimit 1 2 3 4\nLLC FwdVoltage 10000 5", nullptr, 0,
      [](const SystemInfo& s) {
@@ -211,7 +223,8 @@ const LineCase kCases[] = {
          EXPECT_EQ(s.sdcCal[3].c1, -1e30f);
          EXPECT_EQ(s.sdcCal[3].c2, 2.0f);
          EXPECT_EQ(s.sdcCal[3].c3, std::numeric_limits<float>::max());
-     }},
+     },
+     "SdcCal", "an entry is written only with c1 to c6 set and c7, c8 not 0"},
     {"pifoc with scale and beta", "Pifoc 12 1.5 0", nullptr, 0,
      [](const SystemInfo& s) {
          // The file's later "Pifoc 100" resets scale and beta.
@@ -294,7 +307,8 @@ const LineCase kCases[] = {
          EXPECT_EQ(s.encZoom->stdMagCount, 2);
          EXPECT_EQ(s.encZoom->stdMags[1], 2.5);
          EXPECT_EQ(s.encZoom->calFile.view(), "z.txt");
-     }},
+     },
+     "VegaEncZoomBacklash", "a negative backlash is never written"},
     {"sixteen std mags", "VegaEncZoomStdMags 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "Too many VegaEncZoomStdMag values."},
     {"disk fraction 2 accepted", "DiffDiskFraction 2\nDiffDiskRate 10", nullptr, 0,
      [](const SystemInfo& s) {
@@ -312,7 +326,8 @@ const LineCase kCases[] = {
          EXPECT_EQ(s.invertData, 255);
          EXPECT_EQ(s.noIntensAvg + s.touchScreen, 2);
          EXPECT_EQ(s.radCrvFocCal, -100.0f);
-     }},
+     },
+     "RadCrvFocCal, RadCrvPwrCal", "written for a Kochab (system 17) only"},
     {"radius scales", "EncodedRadiusScale 1 0.5 0.25 20\nIntfRadiusScale 0 0 1 3 0.75", nullptr, 0,
      [](const SystemInfo& s) {
          EXPECT_EQ(s.encodedRadiusScale.given, 1);
@@ -377,7 +392,8 @@ const LineCase kCases[] = {
          EXPECT_EQ(f->temperaturePeriod, 1800);
          EXPECT_EQ(f->temperatureValue, 2.5);
          EXPECT_EQ(f->logParam[1], 6);
-     }},
+     },
+     "ftpInfo", "the FTP block is written for an FTP system (16) only"},
     {"ftp disper with one value", "NomMag 1\nFTPDisper 0 1", "Not enough FTPDisper or FTPAvg_K0 values.", 4},
     {"ftp disper with eleven values", "NomMag 1\nFTPDisper 0 1 1 1 1 1 1 1 1 1 1 1",
      "Too many FTPDisper or FTPAvg_K0 values.", 4},
@@ -394,6 +410,8 @@ TEST_P(CalReadLines, ReadsOrFailsWithItsLineNumber) {
     if (c.message == nullptr) {
         ASSERT_EQ(rc, NO_ERROR) << messages();
         if (c.check) c.check(si);
+        SCOPED_TRACE(std::string("left out: ") + c.unwritten + (c.why != nullptr ? std::string(", ") + c.why : ""));
+        expect_round_trip(c.unwritten);
         return;
     }
     EXPECT_EQ(rc, ERR_SB_CALFILE_INVALID) << messages();

@@ -20,104 +20,30 @@ namespace {
 using testing_support::read_file;
 using testing_support::write_file;
 
-bool close_enough(double a, double b) {
-    if (a == b || (std::isnan(a) && std::isnan(b))) return true;
-    return std::fabs(a - b) <= 6e-4 + 5e-3 * std::fabs(b);
-}
-
-// Compares every field the table names (each index, repeat and half), and
-// the fields the special lines set.
-void expect_same_slot(const SystemInfo& expected_const, const SystemInfo& actual_const) {
-    SystemInfo& expected = const_cast<SystemInfo&>(expected_const);
-    SystemInfo& actual = const_cast<SystemInfo&>(actual_const);
-    for (const SettingLine& line : setting_lines()) {
-        if (line.writerRow == 0) continue;
-        for (int i = 0; i < line.valueCount; ++i) {
-            const CalValueSpec& v = line.values[i];
-            if (v.field == nullptr) continue;
-            // The writer leaves out LLC Range on board 7.
-            if (line.handler == CalHandler::LlcRange && expected.instrBdType == 7) continue;
-            const int32_t reps = (v.flags & CAL_V_REPEAT)                ? line.maxRepeat
-                                 : line.handler == CalHandler::PidVals ? 2
-                                                                       : 1;
-            const bool indexed = line.valueCount > 0 && (line.values[0].flags & CAL_V_INDEX) != 0;
-            for (int32_t index = 0; index < (indexed ? kCalMaxMags : 1); ++index) {
-                for (int32_t k = 0; k < reps; ++k) {
-                    const int32_t at = line.axis >= 0 ? line.axis : index;
-                    const CalFieldRef e = v.field(expected, at, k);
-                    const CalFieldRef a = v.field(actual, at, k);
-                    SCOPED_TRACE(std::string(line.writerKey != nullptr ? line.writerKey : "system") + " " + v.name + " [" + std::to_string(at) + "][" +
-                                 std::to_string(k) + "]");
-                    ASSERT_EQ(e.type, a.type);
-                    if (e.type == CalFieldType::Text) {
-                        EXPECT_EQ(cal_load_text(e), cal_load_text(a));
-                    } else {
-                        // Compared in the file's units, as the writer prints them.
-                        EXPECT_TRUE(close_enough(cal_load_number(a) / v.scale, cal_load_number(e) / v.scale))
-                            << cal_load_number(a) << " vs " << cal_load_number(e);
-                    }
-                }
-            }
-        }
-    }
-    EXPECT_EQ(actual.systemType, expected.systemType);
-    EXPECT_EQ(actual.buildCode, expected.buildCode);
-    EXPECT_EQ(actual.rFlag, expected.rFlag);
-    EXPECT_EQ(actual.cameraType, expected.cameraType);
-    EXPECT_EQ(actual.lightType, expected.lightType);
-    EXPECT_EQ(actual.magCount, expected.magCount);
-    EXPECT_EQ(actual.cameraSplitType, expected.cameraSplitType);
-    EXPECT_EQ(actual.customCamera[0], expected.customCamera[0]);
-    EXPECT_EQ(actual.customCamera[9], expected.customCamera[9]);
-    for (int i = 0; i < kCalLightEntries; ++i) {
-        // In micrometres, as the writer prints them.
-        EXPECT_TRUE(close_enough(actual.wavelength[i] * 1e6, expected.wavelength[i] * 1e6)) << i;
-        EXPECT_TRUE(close_enough(actual.bandwidth[i] * 1e6, expected.bandwidth[i] * 1e6)) << i;
-    }
-    for (int i = 0; i < kCalBadPixels; ++i) {
-        EXPECT_EQ(actual.badPixels[i].x, expected.badPixels[i].x);
-        EXPECT_EQ(actual.badPixels[i].y, expected.badPixels[i].y);
-    }
-    EXPECT_EQ(actual.canInfo != nullptr, expected.canInfo != nullptr);
-    EXPECT_EQ(actual.encZoom != nullptr, expected.encZoom != nullptr);
-    EXPECT_EQ(actual.ftpInfo != nullptr, expected.ftpInfo != nullptr);
-    for (int axis = 0; axis < kCalAxes; ++axis) {
-        EXPECT_EQ(actual.pidVals[axis] != nullptr, expected.pidVals[axis] != nullptr) << axis;
-    }
-}
-
 class CalWrite : public CalSlotTest {
 protected:
-    ~CalWrite() override { sb_release(&other); }
-
-    // Writes the slot, reads the file into the second slot, compares them,
-    // and checks that writing the second slot gives the same bytes.
-    void round_trip() {
-        const std::string first = dir.file("w1.cal");
-        const std::string second = dir.file("w2.cal");
-        ASSERT_EQ(sb_writeCal(kSlot, first.c_str()), NO_ERROR) << messages();
-        ASSERT_EQ(sb_readCal(kOther, first.c_str()), NO_ERROR) << messages() << read_file(first);
-        expect_same_slot(si, other);
-        ASSERT_EQ(sb_writeCal(kOther, second.c_str()), NO_ERROR) << messages();
-        EXPECT_EQ(read_file(first), read_file(second));
-    }
-
     std::string written() {
         const std::string path = dir.file("out.cal");
         EXPECT_EQ(sb_writeCal(kSlot, path.c_str()), NO_ERROR) << messages();
         return read_file(path);
     }
-
-    static constexpr int32_t kOther = 2;
-    SystemInfo& other = gl_sys_info[kOther];
 };
 
+// Every example calibration file (the reader's fuzz seeds are these files).
 TEST_F(CalWrite, ExamplesRoundTrip) {
-    for (const char* name : {"serial_pmi.cal", "can_zoom.cal"}) {
+    const std::string folder = std::string(KELM_EXAMPLES_DIR) + "/cal";
+    const auto names = plat::list_dir(folder.c_str());
+    ASSERT_TRUE(names) << folder;
+    int files = 0;
+    for (const std::string& name : *names) {
+        if (!name.ends_with(".cal")) continue;
         SCOPED_TRACE(name);
-        ASSERT_EQ(sb_readCal(kSlot, cal_example(name).c_str()), NO_ERROR) << messages();
-        round_trip();
+        ++files;
+        sb_release(&si);
+        ASSERT_EQ(sb_readCal(kSlot, (folder + "/" + name).c_str()), NO_ERROR) << messages();
+        expect_round_trip();
     }
+    EXPECT_GE(files, 2);
 }
 
 // Random files of valid lines for a few instruments; each that reads
@@ -173,11 +99,10 @@ TEST_F(CalWrite, GeneratedSlotsRoundTrip) {
     for (int i = 0; i < 300; ++i) {
         const std::string text = random_file(rng);
         sb_release(&si);
-        sb_release(&other);
         if (read_text_file(text) != NO_ERROR) continue;
         ++clean;
         SCOPED_TRACE(text);
-        round_trip();
+        expect_round_trip();
         if (HasFatalFailure() || HasFailure()) return;
     }
     EXPECT_GT(clean, 200);
@@ -316,19 +241,17 @@ TEST_F(CalWrite, ReconciledLinesReadBack) {
     // is left to the reader to derive again.
     ASSERT_EQ(read_text_file("Mimosa 1 1 100\nVersion None 0 CAN\nMacAddress 1 2 3 4 5 6\nCamera Type xc77\nPifoc 1\n"), NO_ERROR) << messages();
     EXPECT_EQ(si.llcRange2[1], 65535);
-    round_trip();
+    expect_round_trip();
     // A camera type without a word on board 0 is left out.
     sb_release(&si);
-    sb_release(&other);
     ASSERT_EQ(read_text_file("Menkar 1 1 100\nVersion None 0 None\n"), NO_ERROR);
     ASSERT_EQ(si.cameraType, 0);
-    round_trip();
+    expect_round_trip();
     EXPECT_EQ(read_file(dir.file("w1.cal")).find("Camera Type"), std::string::npos);
     // A z-axis backlash of 0 is written, or it would read back as 5.
     sb_release(&si);
-    sb_release(&other);
     ASSERT_EQ(read_text_file(std::string(kBoard1) + "ZAxisBacklash 0\n"), NO_ERROR);
-    round_trip();
+    expect_round_trip();
 }
 
 // Slots whose lines the writer once left out or wrote in a form that reads
@@ -349,15 +272,44 @@ TEST_F(CalWrite, EverySlotReadsBackTheSame) {
         {"second turret value after the accessory correction",
          "Castor 1 1 100\nVersion None 0 CAN\nMacAddress 1 2 3 4 5 6\nCamera Type xc77\nPifoc 1\n"
          "IgnoreDualBrushMotor\nTurret 3 7\n"},
+        // Lines of the setting-line cases, on instruments whose files carry them.
+        {"CUSTOM camera with its configuration on board 1",
+         std::string(kBoard1) + "Camera Type CUSTOM 1\nCamera Config 1 0 3 0 1 0 1 0\n"},
+        {"CUSTOM camera with its configuration on board 3",
+         "Mintaka 08 07 12345\nVersion Pulsar 2 Vega\nInstrComm COM1\nCamera Type CUSTOM 1\nCamera Config 1 9\n"
+         "Light HeNe\nPifoc 100\nLLC Target 100\n"},
+        {"camera split with translations", std::string(kBoard1) + "NomMag 1 2\nCamera SplitX 100 2\nCamera Trans 1 -2047 5\n"},
+        {"LED light with its frequency", std::string(kBoard1) + "Light LED 0.5\nLLC Freq 1000000\n"},
+        {"complete SdcCal entry", std::string(kBoard1) + "SdcCal 3 -1e30 2 3 4 5 6 7 8\n"},
+        {"radius curves of a Kochab",
+         std::string(kBoard1) + "Kochab 1 2 100\nInvertData 255\nRadCrvFocCal -100\nRadCrvPwrCal 2\n"},
+        {"encoded zoom with a positive backlash",
+         std::string(kBoard1) + "VegaEncZoomConfig 255\nVegaEncZoomBacklash 1000\nVegaEncZoomProgLim 1 60000\n"
+                                "VegaEncZoomWandLim 2 3\nVegaEncZoomStdMags 1 2.5\nVegaEncZoomCalFile z.txt\n"},
+        {"FTP lines of an FTP system",
+         "FTP 1 1 100\nVersion Pulsar 0 FTP\nInstrComm c\nCamera Type xc77\nLight HeNe\nInvertData 1\nPifoc 3\n"
+         "MotionCtrl m s\nNomMag 1 2\nFTPMaterials m.txt\nFTPSys 0.5 1 -1 10\nFTPDmiScale 2.5\nFTPImageRot 0.5\n"
+         "FTPZeroPtPos -10\nFTPDisper 1 0.5 -6.28\nftpavgk0 1 1 2 3\nFTPAvg_K0 0 4 5\nFTPDmiCenter 1 -100 5.5\n"
+         "FTPTiltCenter 0 1 2\nFTPSysInitPer 1:1:1:1\nFTPTemperature 0:0:30:0 2.5\nFTPLog l.txt 5 6\n"},
+        // Files that pass the reader's completeness checks only through a
+        // line whose value the writer would otherwise leave out.
+        {"FTP system with InvertData 0", "FTP 1 1 100\nVersion None 0 None\nInvertData 0\nPifoc 1\nMotionCtrl m s\n"},
+        {"wave monitor with an OPD of 0", "Rigel 1 1 100\nVersion None 0 None\nwmComm COM1\nwmMonOPD 0\n"},
+        {"board 3 with the default LLC target",
+         "Menkar 1 1 100\nVersion None 0 Vega\nInstrComm c\nCamera Type xc77\nLLC Target 150\n"},
+        {"board 5 with the HeNe wavelength", "Menkar 1 1 100\nVersion None 0 Antares\nCamera Type xc77\nLight HeNe 0.6328\n"},
+        {"PIFOC given by PztId", "Mintaka 1 1 100\nVersion None 0 None\nPztId 7\n"},
+        {"board 1 with a MAC address for its communication",
+         "Menkar 1 1 100\nVersion None 0 Wezen\nMacAddress 1 2 3 4 5 6\nCamera Type xc77\nLight HeNe 0.6328\n"},
         {"plain instrument name of 81 characters", std::string(kBoard1) + "InstrName " + std::string(81, 'n') + "\n"},
         {"quoted instrument name of 80 characters", std::string(kBoard1) + "InstrName \"" + std::string(79, 'q') + " \"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sb_release(&si);
-        sb_release(&other);
         ASSERT_EQ(read_text_file(c.text), NO_ERROR) << messages();
-        round_trip();
+        expect_round_trip();
+        capture.clear();
     }
     EXPECT_EQ(si.instrName.view(), "q" + std::string(78, 'q') + " ");
 }
