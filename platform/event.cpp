@@ -1,20 +1,13 @@
 #include "platform/event.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/clock.h"
 
 namespace plat {
 
 using sync_detail::sync_mutex;
-
-namespace {
-
-// Changes whenever a timer is armed or disarmed (under the lock), so that
-// waits recompute how long they may sleep.
-uint64_t g_timer_generation = 0;
-
-}  // namespace
 
 struct EventAccess {
     // Whether `e` is set; a timer whose due time has come sets itself here.
@@ -29,12 +22,13 @@ struct EventAccess {
     static void consume(Event& e) {
         if (e.reset_ == Event::Reset::automatic) e.set_ = false;
     }
+    static sync_detail::WaiterList& waiters(Event& e) { return e.waiters_; }
 };
 
 void Event::set() {
     std::lock_guard lock(sync_mutex());
     set_ = true;
-    sync_detail::notify_all();
+    waiters_.notify_all();
 }
 
 void Event::reset() {
@@ -53,22 +47,52 @@ void WaitableTimer::set_after_100ns(uint64_t due_100ns) {
     const uint64_t now = clock().monotonic_us();
     set_ = false;
     due_us_ = us >= NO_DEADLINE - now ? NO_DEADLINE - 1 : now + us;
-    ++g_timer_generation;
-    sync_detail::notify_all();
+    // Its waiters recompute how long they may sleep.
+    waiters_.notify_all();
 }
 
 void WaitableTimer::cancel() {
     std::lock_guard lock(sync_mutex());
     EventAccess::flag(*this);
     due_us_ = NO_DEADLINE;
-    ++g_timer_generation;
-    sync_detail::notify_all();
+    waiters_.notify_all();
 }
 
 WaitResult Event::wait(uint32_t timeout_ms) {
     Event* self = this;
     return wait_any(std::span<Event* const>(&self, 1), timeout_ms).result;
 }
+
+namespace {
+
+// Lists one waiting thread's condition with each of `events` for a scope.
+class EventWaitLinks {
+public:
+    EventWaitLinks(std::span<Event* const> events, std::condition_variable& cv) : events_(events), links_(events.size()) {
+        for (std::size_t i = 0; i < events_.size(); ++i) {
+            links_[i].cv = &cv;
+            EventAccess::waiters(*events_[i]).add(links_[i]);
+        }
+    }
+    ~EventWaitLinks() {
+        for (std::size_t i = 0; i < events_.size(); ++i) EventAccess::waiters(*events_[i]).remove(links_[i]);
+    }
+    EventWaitLinks(const EventWaitLinks&) = delete;
+    EventWaitLinks& operator=(const EventWaitLinks&) = delete;
+
+private:
+    std::span<Event* const> events_;
+    std::vector<sync_detail::WaitLink> links_;
+};
+
+// The earliest due time of the timers among `events`; NO_DEADLINE: none.
+uint64_t first_due(std::span<Event* const> events) {
+    uint64_t due = NO_DEADLINE;
+    for (const Event* e : events) due = std::min(due, EventAccess::due(*e));
+    return due;
+}
+
+}  // namespace
 
 WaitAnyResult wait_any(std::span<Event* const> events, uint32_t timeout_ms) {
     if (events.empty()) return {WaitResult::failed, 0};
@@ -86,15 +110,20 @@ WaitAnyResult wait_any(std::span<Event* const> events, uint32_t timeout_ms) {
         }
         return false;
     };
+    if (any_set()) {
+        EventAccess::consume(*events[found]);
+        return {WaitResult::signalled, found};
+    }
     Clock* c = &clock();
     const uint64_t end = timeout_ms == WAIT_FOREVER ? NO_DEADLINE : c->monotonic_us() + uint64_t{timeout_ms} * 1000;
+    // This thread waits on a condition of its own, listed with every event.
+    std::condition_variable cv;
+    const EventWaitLinks links(events, cv);
     for (;;) {
-        // Sleep no longer than the first armed timer; wake when timers change.
-        uint64_t until = end;
-        for (const Event* e : events) until = std::min(until, EventAccess::due(*e));
-        const uint64_t generation = g_timer_generation;
-        c->wait_until(sync_detail::sync_condition(), lock, until,
-                      [&] { return any_set() || g_timer_generation != generation; });
+        // Sleep no longer than the first armed timer; wake when one of the
+        // timers is armed or disarmed.
+        const uint64_t due = first_due(events);
+        c->wait_until(cv, lock, std::min(end, due), [&] { return any_set() || first_due(events) != due; });
         if (any_set()) {
             EventAccess::consume(*events[found]);
             return {WaitResult::signalled, found};

@@ -35,6 +35,7 @@ private:
     // Guarded by the process-wide synchronisation lock.
     bool set_;
     uint64_t due_us_ = ~uint64_t{0};  // a timer's due time on the clock; none
+    sync_detail::WaiterList waiters_;  // threads in wait or wait_any on this event
 };
 
 // A manual-reset waitable timer: an event that sets itself when the

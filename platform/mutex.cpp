@@ -14,7 +14,7 @@ Mutex::Mutex(bool initially_owned) {
 WaitResult Mutex::lock(uint32_t timeout_ms) {
     const auto me = std::this_thread::get_id();
     std::unique_lock lock(sync_mutex());
-    if (!sync_detail::wait_for(lock, timeout_ms, [&] { return depth_ == 0 || owner_ == me; })) {
+    if (!sync_detail::wait_for(lock, waiters_, timeout_ms, [&] { return depth_ == 0 || owner_ == me; })) {
         return WaitResult::timed_out;
     }
     owner_ = me;
@@ -27,7 +27,7 @@ bool Mutex::unlock() {
     if (depth_ == 0 || owner_ != std::this_thread::get_id()) return false;
     if (--depth_ == 0) {
         owner_ = std::thread::id();
-        sync_detail::notify_all();
+        waiters_.notify_all();
     }
     return true;
 }

@@ -22,8 +22,10 @@ public:
     bool unlock();
 
 private:
-    std::thread::id owner_;  // guarded by the process-wide synchronisation lock
+    // Guarded by the process-wide synchronisation lock.
+    std::thread::id owner_;
     uint32_t depth_ = 0;
+    sync_detail::WaiterList waiters_;  // threads waiting to take it
 };
 
 }  // namespace plat

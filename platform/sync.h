@@ -1,7 +1,9 @@
-// Threads, events and mutexes share one process-wide lock and condition:
-// every change of a synchronisation object wakes every waiter, which then
-// checks its own condition. That makes waiting for several objects at once
-// simple and exact; the library has few objects and few waiters.
+// Threads, events and mutexes share one process-wide lock that guards their
+// state, so a wait for several objects at once, and the virtual clock that
+// checks every waiter's condition, see all of it consistently. Each object
+// keeps its own list of waiters: a change wakes only the threads waiting on
+// that object (each waits on a condition of its own), not every waiter of
+// the process. The lock is held only for a few instructions at a time.
 #pragma once
 
 #include <condition_variable>
@@ -20,12 +22,53 @@ inline constexpr uint32_t WAIT_FOREVER = 0xFFFFFFFFu;
 namespace sync_detail {
 
 std::mutex& sync_mutex();
-std::condition_variable& sync_condition();
-// Wakes every waiter; the caller holds sync_mutex().
-void notify_all();
-// Waits (holding `lock` on sync_mutex()) until `ready()` or `timeout_ms` on
-// the replaceable clock; WAIT_FOREVER waits without limit. Returns ready().
-bool wait_for(std::unique_lock<std::mutex>& lock, uint32_t timeout_ms, const std::function<bool()>& ready);
+
+// One waiting thread's entry in one object's waiter list.
+struct WaitLink {
+    std::condition_variable* cv = nullptr;
+    WaitLink* prev = nullptr;
+    WaitLink* next = nullptr;
+};
+
+// The threads waiting on one object. Every member runs with sync_mutex()
+// held.
+class WaiterList {
+public:
+    WaiterList() = default;
+    WaiterList(const WaiterList&) = delete;
+    WaiterList& operator=(const WaiterList&) = delete;
+
+    void add(WaitLink& link);
+    void remove(WaitLink& link);
+    // Wakes every thread waiting on this object.
+    void notify_all() const;
+
+private:
+    WaitLink* head_ = nullptr;
+};
+
+// Keeps `cv` on `list` for its lifetime (the caller holds sync_mutex()
+// throughout).
+class ScopedWaitLink {
+public:
+    ScopedWaitLink(WaiterList& list, std::condition_variable& cv) : list_(list) {
+        link_.cv = &cv;
+        list_.add(link_);
+    }
+    ~ScopedWaitLink() { list_.remove(link_); }
+    ScopedWaitLink(const ScopedWaitLink&) = delete;
+    ScopedWaitLink& operator=(const ScopedWaitLink&) = delete;
+
+private:
+    WaiterList& list_;
+    WaitLink link_;
+};
+
+// Waits (holding `lock` on sync_mutex()) on `waiters` of one object until
+// `ready()` or `timeout_ms` on the replaceable clock; WAIT_FOREVER waits
+// without limit. Returns ready().
+bool wait_for(std::unique_lock<std::mutex>& lock, WaiterList& waiters, uint32_t timeout_ms,
+              const std::function<bool()>& ready);
 
 }  // namespace sync_detail
 

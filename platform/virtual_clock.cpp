@@ -103,8 +103,9 @@ void VirtualClock::sleep_us(uint64_t microseconds) {
         now_us_ += microseconds;
         return;
     }
+    std::condition_variable cv;  // only the clock wakes a sleeper
     std::unique_lock lock(sync_detail::sync_mutex());
-    wait_until(sync_detail::sync_condition(), lock, now_us_.load() + microseconds, [] { return false; });
+    wait_until(cv, lock, now_us_.load() + microseconds, [] { return false; });
 }
 
 void VirtualClock::advance_us(uint64_t microseconds) {

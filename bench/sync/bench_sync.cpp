@@ -1,6 +1,6 @@
 // Cost of one signal in the synchronisation layer when several threads wait
-// on different events: every change wakes every waiter of the process, so
-// the cost grows with the number of waiting threads.
+// on different events. Each event wakes only its own waiters, so the cost
+// should not grow with the number of threads waiting on other events.
 //
 // One thread signals the events of `waiters` threads in turn; each waiter,
 // woken by its own automatic-reset event, answers on its own answer event.

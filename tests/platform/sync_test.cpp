@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/mutex.h"
 #include "platform/named_objects.h"
 #include "platform/thread.h"
 
@@ -68,6 +71,41 @@ TEST(WaitAny, ReportsTheLowestSetIndexAndConsumesOnlyIt) {
     EXPECT_EQ(plat::wait_any(events, 0).result, WaitResult::timed_out);
 }
 
+// Each event wakes only its own waiters: a thread waiting for several must
+// be woken by whichever of them is set, and each set of an automatic event
+// lets exactly one of its waiters go.
+TEST(WaitAny, AThreadWaitingForSeveralWakesOnTheLastOfThem) {
+    Event a, b, c(Event::Reset::automatic);
+    Event* events[] = {&a, &b, &c};
+    plat::WaitAnyResult r{WaitResult::failed, 0};
+    plat::Thread waiter([&] { r = plat::wait_any(events, plat::WAIT_FOREVER); });
+    c.set();
+    waiter.join();
+    EXPECT_EQ(r.result, WaitResult::signalled);
+    EXPECT_EQ(r.index, 2u);
+    EXPECT_FALSE(c.is_set()) << "consumed by the waiter";
+}
+
+TEST(Event, SetsOfAnAutomaticEventReleaseEveryOneOfItsWaitersInTurn) {
+    constexpr int kWaiters = 4;
+    Event e(Event::Reset::automatic), other;
+    std::atomic<int> released{0};
+    std::vector<plat::Thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&] {
+            Event* events[] = {&other, &e};
+            if (plat::wait_any(events, plat::WAIT_FOREVER).index == 1) ++released;
+        });
+    }
+    // A set while the event is set already changes nothing: repeat until all left.
+    while (released.load() < kWaiters) {
+        e.set();
+        std::this_thread::yield();
+    }
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(released.load(), kWaiters);
+}
+
 TEST(WaitAny, FailsOnAnEmptyListOrAMissingEvent) {
     EXPECT_EQ(plat::wait_any({}, 0).result, WaitResult::failed);
     Event a;
@@ -124,6 +162,21 @@ TEST(Mutex, OwnerMayTakeItAgainOthersWaitUntilItIsFree) {
         m->unlock();
     }).join();
     EXPECT_EQ(other, WaitResult::signalled);
+}
+
+TEST(Mutex, ReleasingItWakesAThreadWaitingWithoutLimit) {
+    plat::Mutex m(true);
+    std::atomic<bool> taken{false};
+    plat::Thread other([&] {
+        if (m.lock(plat::WAIT_FOREVER) == WaitResult::signalled) {
+            taken = true;
+            m.unlock();
+        }
+    });
+    EXPECT_FALSE(taken.load());
+    EXPECT_TRUE(m.unlock());
+    other.join();
+    EXPECT_TRUE(taken.load());
 }
 
 TEST(Thread, TimedJoinWaitsForTheBodyOrTimesOut) {

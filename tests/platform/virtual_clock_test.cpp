@@ -189,6 +189,19 @@ TEST_F(SharedClock, ATimerWakesAThreadWhileAnotherSleeps) {
     EXPECT_EQ(vc_.elapsed_us(), 90'000'000u);
 }
 
+TEST_F(SharedClock, ATimerArmedEarlierWhileAThreadWaitsOnItWakesItSooner) {
+    plat::WaitableTimer timer;
+    timer.set_after_100ns(60 * kSecondIn100ns);
+    uint64_t fired_at = 0;
+    plat::Thread waiter([&] {
+        if (timer.wait(plat::WAIT_FOREVER) == WaitResult::signalled) fired_at = plat::clock().monotonic_ms();
+    });
+    plat::clock().sleep_ms(1000);  // the time moves only once the waiter waits
+    timer.set_after_100ns(10 * kSecondIn100ns);
+    waiter.join();
+    EXPECT_EQ(fired_at, 11'000u);
+}
+
 TEST(SharedClockLifetime, WaitsStillRunningWhenTheClockEndsTimeOut) {
     auto vc = std::make_unique<VirtualClock>(VirtualClock::Mode::shared);
     auto use = std::make_unique<plat::ScopedClock>(*vc);
