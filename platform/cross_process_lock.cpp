@@ -68,14 +68,14 @@ int CrossProcessLock::error() const {
     return error_;
 }
 
-bool CrossProcessLock::unlock() {
+int CrossProcessLock::unlock() {
     std::lock_guard lock(mutex_);
-    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return false;
+    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return EPERM;
     if (--depth_ == 0) {
         ::flock(fd_, LOCK_UN);
         owner_ = std::thread::id();
     }
-    return true;
+    return 0;
 }
 
 }  // namespace plat

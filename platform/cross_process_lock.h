@@ -28,8 +28,8 @@ public:
     // (WAIT_FOREVER: no limit). failed when the lock file cannot be opened
     // or locked; error() then gives the system error number.
     WaitResult lock(uint32_t timeout_ms);
-    // Releases one hold; false when the calling thread does not hold it.
-    bool unlock();
+    // Releases one hold: 0, or EPERM when the calling thread does not hold it.
+    int unlock();
 
     const std::string& path() const { return path_; }
     int error() const;

@@ -1,5 +1,7 @@
 #include "platform/mutex.h"
 
+#include <cerrno>
+
 namespace plat {
 
 using sync_detail::sync_mutex;
@@ -22,14 +24,14 @@ WaitResult Mutex::lock(uint32_t timeout_ms) {
     return WaitResult::signalled;
 }
 
-bool Mutex::unlock() {
+int Mutex::unlock() {
     std::lock_guard lock(sync_mutex());
-    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return false;
+    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return EPERM;
     if (--depth_ == 0) {
         owner_ = std::thread::id();
         waiters_.notify_all();
     }
-    return true;
+    return 0;
 }
 
 }  // namespace plat

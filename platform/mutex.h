@@ -18,8 +18,8 @@ public:
 
     // Takes the lock, waiting at most `timeout_ms` (WAIT_FOREVER: no limit).
     WaitResult lock(uint32_t timeout_ms);
-    // Releases one hold; false when the calling thread does not own it.
-    bool unlock();
+    // Releases one hold: 0, or EPERM when the calling thread does not own it.
+    int unlock();
 
 private:
     // Guarded by the process-wide synchronisation lock.

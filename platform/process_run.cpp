@@ -57,20 +57,23 @@ StartResult start_shell_command(const std::string& command, Descriptors descript
     return spawn("/bin/sh", {"sh", "-c", command}, descriptors);
 }
 
-int wait_process(int64_t process) {
+int wait_process(int64_t process, int& exit_code) {
     int status = 0;
     pid_t got = -1;
     do {
         got = ::waitpid(static_cast<pid_t>(process), &status, 0);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    if (got < 0) return errno;
+    // Without WUNTRACED the process has ended one of these two ways.
+    exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return 0;
 }
 
 void release_process(int64_t process) {
-    std::thread([process] { wait_process(process); }).detach();
+    std::thread([process] {
+        int ignored = 0;
+        wait_process(process, ignored);
+    }).detach();
 }
 
 }  // namespace plat

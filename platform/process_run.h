@@ -24,10 +24,11 @@ StartResult start_program(const std::vector<std::string>& arguments, Descriptors
 // Starts `command` through the system's command interpreter ("/bin/sh -c").
 StartResult start_shell_command(const std::string& command, Descriptors descriptors);
 
-// Waits for a started process to end and returns its exit code; a process
-// ended by a signal gives 128 + the signal number, as shells report it.
-// Returns -1 when the process cannot be waited for.
-int wait_process(int64_t process);
+// Waits for a started process to end and gives its exit code in
+// `exit_code`; a process ended by a signal gives 128 + the signal number, as
+// shells report it. Returns 0, or the system error number when the process
+// cannot be waited for (ECHILD: not a child of this process, or reaped).
+int wait_process(int64_t process, int& exit_code);
 
 // Lets a started process run on without waiting for it: it is reaped in the
 // background when it ends, so it never lingers as a zombie.

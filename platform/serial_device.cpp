@@ -204,24 +204,32 @@ SerialDevice::~SerialDevice() {
 
 bool SerialDevice::is_line() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
 
-bool SerialDevice::set_queue_sizes(uint32_t in_bytes, uint32_t out_bytes) {
-    return is_line() && in_bytes > 0 && out_bytes > 0;
+int SerialDevice::line_error() const {
+    if (fd_ < 0) return EBADF;
+    return ::isatty(fd_) == 1 ? 0 : ENOTTY;
 }
 
-bool SerialDevice::watch_received(bool) { return is_line(); }
+int SerialDevice::set_queue_sizes(uint32_t in_bytes, uint32_t out_bytes) {
+    if (const int error = line_error(); error != 0) return error;
+    return in_bytes > 0 && out_bytes > 0 ? 0 : EINVAL;
+}
 
-bool SerialDevice::get_config(SerialConfig& config) const {
+int SerialDevice::watch_received(bool) { return line_error(); }
+
+int SerialDevice::get_config(SerialConfig& config) const {
     termios t{};
-    if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0) return false;
+    if (fd_ < 0) return EBADF;
+    if (::tcgetattr(fd_, &t) != 0) return errno;
     config = config_;
-    return true;
+    return 0;
 }
 
-bool SerialDevice::set_config(const SerialConfig& config) {
+int SerialDevice::set_config(const SerialConfig& config) {
     termios t{};
     speed_t speed{};
-    if (fd_ < 0 || config.data_bits < 5 || config.data_bits > 8 || !baud_code(config.baud, speed)) return false;
-    if (::tcgetattr(fd_, &t) != 0) return false;
+    if (fd_ < 0) return EBADF;
+    if (config.data_bits < 5 || config.data_bits > 8 || !baud_code(config.baud, speed)) return EINVAL;
+    if (::tcgetattr(fd_, &t) != 0) return errno;
     make_raw(t);
     t.c_cflag |= size_flag(config.data_bits);
     if (config.parity != Parity::none) t.c_cflag |= PARENB;
@@ -234,17 +242,22 @@ bool SerialDevice::set_config(const SerialConfig& config) {
     t.c_cc[VSTART] = static_cast<cc_t>(config.xon_char);
     t.c_cc[VSTOP] = static_cast<cc_t>(config.xoff_char);
     if (config.cts_out_flow) t.c_cflag |= CRTSCTS;
-    if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0) return false;
-    if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !applied_but_framing(fd_, t)) return false;
+    if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0) return errno;
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
+        const int error = errno;
+        if (!applied_but_framing(fd_, t)) return error;
+    }
     config_ = config;
+    // A line without modem lines (a pseudo-terminal) keeps its configuration.
     if (config.dtr == DtrControl::enable) set_dtr(true);
     if (config.dtr == DtrControl::disable) set_dtr(false);
-    return true;
+    return 0;
 }
 
-bool SerialDevice::set_dtr(bool raised) {
+int SerialDevice::set_dtr(bool raised) {
+    if (fd_ < 0) return EBADF;
     int bits = TIOCM_DTR;
-    return fd_ >= 0 && ::ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+    return ::ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
 }
 
 long SerialDevice::read_some(void* buffer, std::size_t max) {
@@ -273,13 +286,14 @@ WaitResult SerialDevice::wait_writable(uint32_t timeout_ms) {
     return fd_ < 0 ? WaitResult::failed : poll_fd(fd_, POLLOUT, timeout_ms);
 }
 
-bool SerialDevice::queue_counts(uint32_t& in_bytes, uint32_t& out_bytes) {
+int SerialDevice::queue_counts(uint32_t& in_bytes, uint32_t& out_bytes) {
     int in = 0;
     int out = 0;
-    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &in) != 0 || ::ioctl(fd_, TIOCOUTQ, &out) != 0) return false;
+    if (fd_ < 0) return EBADF;
+    if (::ioctl(fd_, FIONREAD, &in) != 0 || ::ioctl(fd_, TIOCOUTQ, &out) != 0) return errno;
     in_bytes = static_cast<uint32_t>(in);
     out_bytes = static_cast<uint32_t>(out);
-    return true;
+    return 0;
 }
 
 WaitResult SerialDevice::wait_output_drained(uint32_t timeout_ms) {
@@ -287,7 +301,7 @@ WaitResult SerialDevice::wait_output_drained(uint32_t timeout_ms) {
     for (;;) {
         uint32_t in = 0;
         uint32_t out = 0;
-        if (!queue_counts(in, out)) return WaitResult::failed;
+        if (queue_counts(in, out) != 0) return WaitResult::failed;
         if (out == 0) return WaitResult::signalled;
         if (timeout_ms != WAIT_FOREVER && serial_time_ms() - start >= timeout_ms) return WaitResult::timed_out;
         // The driver gives no signal when its queue runs empty: look again
@@ -297,22 +311,23 @@ WaitResult SerialDevice::wait_output_drained(uint32_t timeout_ms) {
     }
 }
 
-bool SerialDevice::take_line_errors(uint32_t& errors) {
+int SerialDevice::take_line_errors(uint32_t& errors) {
     errors = 0;
-    return is_line();
+    return line_error();
 }
 
-bool SerialDevice::discard(bool input, bool output) {
-    if (fd_ < 0 || (!input && !output)) return fd_ >= 0;
+int SerialDevice::discard(bool input, bool output) {
+    if (fd_ < 0) return EBADF;
+    if (!input && !output) return 0;
     const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
-    return ::tcflush(fd_, which) == 0;
+    return ::tcflush(fd_, which) == 0 ? 0 : errno;
 }
 
-bool SerialDevice::close() {
-    if (fd_ < 0) return false;
-    if (::close(fd_) != 0 && errno == EBADF) return false;
+int SerialDevice::close() {
+    if (fd_ < 0) return EBADF;
+    if (::close(fd_) != 0 && errno == EBADF) return EBADF;
     fd_ = -1;
-    return true;
+    return 0;
 }
 
 std::string serial_device_path(std::string_view port_name) {

@@ -52,15 +52,20 @@ public:
 
     // Whether the device is a terminal line that can be configured.
     bool is_line() const;
-    // Records the wanted queue sizes; the driver's own buffers are fixed, so
-    // this only checks that the device is a line.
-    bool set_queue_sizes(uint32_t in_bytes, uint32_t out_bytes);
-    // Watches for received characters (or stops); a line only.
-    bool watch_received(bool on);
 
-    bool get_config(SerialConfig& config) const;
-    bool set_config(const SerialConfig& config);
-    bool set_dtr(bool raised);
+    // The operations below return 0 or the system error number; a device
+    // that is closed gives EBADF, one that is not a line ENOTTY.
+
+    // Records the wanted queue sizes; the driver's own buffers are fixed, so
+    // this only checks that the device is a line (EINVAL for a size of 0).
+    int set_queue_sizes(uint32_t in_bytes, uint32_t out_bytes);
+    // Watches for received characters (or stops); a line only.
+    int watch_received(bool on);
+
+    int get_config(SerialConfig& config) const;
+    // EINVAL for a word size or rate the line cannot take.
+    int set_config(const SerialConfig& config);
+    int set_dtr(bool raised);
 
     // Reads what is there, at most `max` bytes: the count read, 0 when
     // nothing waits, -1 on failure.
@@ -72,23 +77,26 @@ public:
     WaitResult wait_writable(uint32_t timeout_ms);
 
     // Bytes in the input and output queues.
-    bool queue_counts(uint32_t& in_bytes, uint32_t& out_bytes);
+    int queue_counts(uint32_t& in_bytes, uint32_t& out_bytes);
     // Line errors (overrun, parity, framing, break) since the last call.
     // The termios line discipline reports none of these separately, so the
     // answer is always "none" on a working device.
-    bool take_line_errors(uint32_t& errors);
+    int take_line_errors(uint32_t& errors);
     // Waits until the output queue is empty, at most `timeout_ms` of serial
     // time (WAIT_FOREVER: no limit).
     WaitResult wait_output_drained(uint32_t timeout_ms);
     // Discards the input and output queues.
-    bool discard(bool input, bool output);
+    int discard(bool input, bool output);
 
-    // Closes the device; false (and still open) when the system refuses.
-    bool close();
+    // Closes the device. EBADF (and still open, if it was) when the system
+    // refuses; any other error of close() still releases the descriptor.
+    int close();
     bool is_open() const { return fd_ >= 0; }
 
 private:
     explicit SerialDevice(int fd) : fd_(fd) {}
+    // 0 for an open line, else EBADF or ENOTTY.
+    int line_error() const;
     int fd_;
     SerialConfig config_;
 };

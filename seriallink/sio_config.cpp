@@ -38,16 +38,16 @@ int32_t modify_config(sio_handle_t handle, Change change) {
     LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     plat::SerialConfig config;
-    if (!port.device().get_config(config)) return ERR_CANT_GET_SERIAL;
+    if (port.device().get_config(config) != 0) return ERR_CANT_GET_SERIAL;
     change(config);
-    return port.device().set_config(config) ? NO_ERROR : ERR_CANT_SET_SERIAL;
+    return port.device().set_config(config) == 0 ? NO_ERROR : ERR_CANT_SET_SERIAL;
 }
 
 int32_t init_port(sio_handle_t handle, const char* settings, int32_t flow_control) {
     LockedPort port(handle);
     if (!port) return ERR_SERIAL_NOT_OPEN;
     plat::SerialConfig config;
-    if (!port.device().get_config(config)) return ERR_CANT_GET_SERIAL;
+    if (port.device().get_config(config) != 0) return ERR_CANT_GET_SERIAL;
 
     sio_settings_t line = SIO_DEFAULT_SETTINGS;
     if (settings != nullptr && sio_is_open_mode(settings)) {
@@ -70,7 +70,7 @@ int32_t init_port(sio_handle_t handle, const char* settings, int32_t flow_contro
     config.binary = true;
 
     port->timeouts = SIO_DEFAULT_TIMEOUTS;
-    if (!port.device().set_config(config)) return ERR_CANT_SET_SERIAL;
+    if (port.device().set_config(config) != 0) return ERR_CANT_SET_SERIAL;
     port.device().set_dtr(true);
     return NO_ERROR;
 }

@@ -119,7 +119,7 @@ int32_t sio_inq_count(sio_handle_t handle, int32_t* count) {
     LockedPort port(handle);
     uint32_t in = 0;
     uint32_t out = 0;
-    if (!port || !port.device().queue_counts(in, out)) return 1;
+    if (!port || port.device().queue_counts(in, out) != 0) return 1;
     if (count != nullptr) *count = static_cast<int32_t>(in);
     return 0;
 }
@@ -134,7 +134,8 @@ bool sio_has_input(sio_handle_t handle) {
     uint32_t errors = 0;
     uint32_t in = 0;
     uint32_t out = 0;
-    return port->device->take_line_errors(errors) && errors == 0 && port->device->queue_counts(in, out) && in > 0;
+    return port->device->take_line_errors(errors) == 0 && errors == 0 && port->device->queue_counts(in, out) == 0 &&
+           in > 0;
 }
 
 int32_t sio_clear_buffer(sio_handle_t handle) {
@@ -146,7 +147,7 @@ int32_t sio_clear_buffer(sio_handle_t handle) {
     drain.read_total_multiplier = 0;
     drain.read_total_constant = k_clear_read_total_ms;
     for (;;) {
-        if (!port.device().discard(true, true)) return 1;
+        if (port.device().discard(true, true) != 0) return 1;
         unsigned char byte = 0;
         uint32_t got = 0;
         if (!read_bytes(port.device(), drain, &byte, 1, got)) return 1;

@@ -28,8 +28,8 @@ int32_t sio_open(const char* port_name, sio_handle_t* handle) {
     if (!device) return ERR_CANT_OPEN_SERIAL;
     auto port = std::make_shared<Port>();
     port->device = std::move(device);
-    const bool configurable = port->device->watch_received(true) &&
-                              port->device->set_queue_sizes(k_queue_bytes, k_queue_bytes);
+    const bool configurable = port->device->watch_received(true) == 0 &&
+                              port->device->set_queue_sizes(k_queue_bytes, k_queue_bytes) == 0;
     *handle = kelm::sio_detail::add_port(std::move(port));
     return configurable ? NO_ERROR : ERR_CANT_SET_SERIAL;
 }
@@ -46,7 +46,7 @@ int32_t sio_close(sio_handle_t* handle) {
     dev.watch_received(false);
     dev.set_dtr(false);
     dev.discard(true, true);
-    if (!dev.close()) return ERR_CANT_CLOSE_SERIAL;
+    if (dev.close() != 0) return ERR_CANT_CLOSE_SERIAL;
     port->device.reset();
     kelm::sio_detail::remove_port(*handle);
     *handle = SIO_INVALID_HANDLE;

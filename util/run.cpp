@@ -40,9 +40,10 @@ std::vector<std::string> split_command(std::string_view text) {
     return words;
 }
 
+// The exit code of a started program; 0 when it cannot be waited for.
 int32_t finish(const plat::StartResult& started) {
-    const int code = plat::wait_process(started.process);
-    return code < 0 ? 0 : code;
+    int code = 0;
+    return plat::wait_process(started.process, code) == 0 ? code : 0;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(CrossProcessLockTest, ASecondProcessWaitsAndFailsWhileTheFirstHoldsIt) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(second.lock(2000), WaitResult::signalled);
-    EXPECT_TRUE(second.unlock());
+    EXPECT_EQ(second.unlock(), 0);
     for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) ::close(fd);
 }
 
@@ -70,20 +70,20 @@ TEST_F(CrossProcessLockTest, TheHolderMayTakeItAgainOtherThreadsWait) {
     ASSERT_EQ(lock.lock(0), WaitResult::signalled);
     EXPECT_EQ(lock.lock(0), WaitResult::signalled);
     WaitResult other = WaitResult::failed;
-    bool other_unlock = true;
+    int other_unlock = 0;
     plat::Thread([&] {
         other = lock.lock(0);
         other_unlock = lock.unlock();
     }).join();
     EXPECT_EQ(other, WaitResult::timed_out);
-    EXPECT_FALSE(other_unlock);
-    EXPECT_TRUE(lock.unlock());
-    EXPECT_TRUE(lock.unlock());
-    EXPECT_FALSE(lock.unlock());
+    EXPECT_EQ(other_unlock, EPERM);
+    EXPECT_EQ(lock.unlock(), 0);
+    EXPECT_EQ(lock.unlock(), 0);
+    EXPECT_EQ(lock.unlock(), EPERM);
     // Another object (another opening of the file) finds it free now.
     CrossProcessLock again("KELMPXCAL");
     EXPECT_EQ(again.lock(0), WaitResult::signalled);
-    EXPECT_TRUE(again.unlock());
+    EXPECT_EQ(again.unlock(), 0);
 }
 
 TEST_F(CrossProcessLockTest, AnUnusableFolderFailsWithItsError) {

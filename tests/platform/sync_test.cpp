@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -154,9 +155,9 @@ TEST(Mutex, OwnerMayTakeItAgainOthersWaitUntilItIsFree) {
     WaitResult other = WaitResult::failed;
     plat::Thread([&] { other = m->lock(5000); }).join();
     EXPECT_EQ(other, WaitResult::timed_out);
-    EXPECT_TRUE(m->unlock());
-    EXPECT_TRUE(m->unlock());
-    EXPECT_FALSE(m->unlock());
+    EXPECT_EQ(m->unlock(), 0);
+    EXPECT_EQ(m->unlock(), 0);
+    EXPECT_EQ(m->unlock(), EPERM);
     plat::Thread([&] {
         other = m->lock(0);
         m->unlock();
@@ -174,7 +175,7 @@ TEST(Mutex, ReleasingItWakesAThreadWaitingWithoutLimit) {
         }
     });
     EXPECT_FALSE(taken.load());
-    EXPECT_TRUE(m.unlock());
+    EXPECT_EQ(m.unlock(), 0);
     other.join();
     EXPECT_TRUE(taken.load());
 }

@@ -232,7 +232,7 @@ TEST(ProcessMutex, OutlivesEveryHandle) {
     auto again = plat::process_mutex("test.process.mutex");
     EXPECT_EQ(again, first.lock());
     EXPECT_EQ(plat::open_named_mutex("test.process.mutex"), again);
-    EXPECT_TRUE(again->unlock()) << "still the one this thread holds";
+    EXPECT_EQ(again->unlock(), 0) << "still the one this thread holds";
     auto event = plat::create_named_event("test.process.event", Event::Reset::manual, false);
     EXPECT_FALSE(plat::process_mutex("test.process.event"));
 }

@@ -57,7 +57,7 @@ protected:
     plat::SerialConfig config() {
         plat::SerialConfig c;
         auto p = kelm::sio_detail::find_port(port);
-        EXPECT_TRUE(p && p->device->get_config(c));
+        EXPECT_TRUE(p && p->device->get_config(c) == 0);
         return c;
     }
 
