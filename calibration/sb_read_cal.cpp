@@ -12,20 +12,13 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/dirs.h"
 #include "util/files.h"
 
 namespace {
 
 constexpr std::string_view kDefaultsSource = "+DEFAULTS";
-
-// Closes a stream when it goes out of scope.
-struct StreamCloser {
-    FILE* f;
-    ~StreamCloser() {
-        if (f != nullptr) std::fclose(f);
-    }
-};
 
 int32_t read_text(SystemInfo& si, const char* source) {
     cal_set_current_text(source);
@@ -65,15 +58,14 @@ int32_t read_file(SystemInfo& si, const char* path) {
     FILE* file = nullptr;
     const int32_t rc = cal_open(path, si.calFileDigit, resolved, &file);
     if (rc != NO_ERROR) return rc;
-    StreamCloser closer{file};
+    plat::FileOwner owner(file);
     si.calFilePath.set(resolved);
     sb_resetCal(&si);
 
     CalStream in{file};
     CalReadState st{in, si};
     const int32_t status = read_lines(st);
-    std::fclose(file);
-    closer.f = nullptr;
+    owner.reset();
     if (status != NO_ERROR) return status;
     if (cal_msg_count > 0) return ERR_SB_CALFILE_INVALID;
     const int32_t checked = cal_check_complete(si, st.given, st.lightValues);

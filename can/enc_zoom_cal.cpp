@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -13,6 +12,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/dirs.h"
 #include "util/memhooks.h"
 
@@ -21,10 +21,6 @@ namespace {
 constexpr size_t kMaxLine = 511;
 constexpr double kMinMag = 0.5;
 constexpr double kMaxMag = 6.0;
-
-struct Closer {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 void append(std::string* report, const char* format, auto... args) {
     if (report == nullptr) return;
@@ -95,7 +91,7 @@ const char* check_pair(double pos, double mag, const std::vector<ZoomCalPoint>& 
 
 int32_t vega_enc_zoom_read_cal_file(const char* path, std::vector<ZoomCalPoint>& table, std::string* report) {
     table.clear();
-    std::unique_ptr<FILE, Closer> file(path != nullptr ? plat::open_file(path, "r") : nullptr);
+    plat::FileOwner file(path != nullptr ? plat::open_file(path, "r") : nullptr);
     if (!file) {
         append(report, " Cannot open VEGA encoded zoom magnification calibration file \"%s\" \n", path ? path : "");
         return ERR_VEGA_ENC_ZOOM_CANT_OPEN_CAL_FILE;

@@ -2,9 +2,8 @@
 #include <cstring>
 
 #include "datafile/ascii.h"
-#include "platform/file_owner.h"
 #include "errors/err_codes.h"
-#include "platform/file.h"
+#include "util/write_replacing.h"
 
 namespace {
 
@@ -119,9 +118,7 @@ int32_t write_ascii_stream(FILE* f, int format, const datafile_ident* ident_in,
 int32_t datafile_write_ascii(const char* path, const datafile_ident* ident, const datafile_record* record,
                              const intens_matrix* intens, const phase_matrix* phase) {
     if (intens == nullptr && phase == nullptr) return ERR_INVALID_PARAM;
-    plat::FileOwner file(plat::open_file(path, "w"));
-    if (!file) return ERR_CANT_CREATE_FILE;
-    const int32_t result = kelm::datafile::write_ascii_stream(file.get(), 2, ident, record, intens, phase);
-    const bool closed = file.close();
-    return result == NO_ERROR && !closed ? ERR_CANT_WRITE_FILE : result;
+    return kelm::write_replacing(path, plat::FileReplacement::Mode::Text, ERR_CANT_CREATE_FILE, [&](FILE* f) {
+        return kelm::datafile::write_ascii_stream(f, 2, ident, record, intens, phase);
+    });
 }

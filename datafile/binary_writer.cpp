@@ -8,10 +8,9 @@
 #include "datafile/work_buffer.h"
 #include "datafile/record_numbers.h"
 #include "errors/err_codes.h"
-#include "platform/file.h"
-#include "platform/file_owner.h"
 #include "util/byteorder.h"
 #include "util/memhooks.h"
+#include "util/write_replacing.h"
 
 namespace {
 
@@ -146,10 +145,7 @@ int32_t datafile_write_binary_stream(FILE* stream, const datafile_ident* ident, 
 
 int32_t datafile_write_binary(const char* path, const datafile_ident* ident, const datafile_record* record,
                               const intens_matrix* intens, const phase_matrix* phase) {
-    plat::FileOwner file(plat::open_file(path, "wb"));
-    if (!file) return ERR_CANT_CREATE_FILE;
-    const int32_t result = datafile_write_binary_stream(file.get(), ident, record, intens, phase);
-    // Data still in the stream's buffer is written at close.
-    const bool closed = file.close();
-    return result == NO_ERROR && !closed ? ERR_CANT_WRITE_FILE : result;
+    return kelm::write_replacing(path, plat::FileReplacement::Mode::Binary, ERR_CANT_CREATE_FILE, [&](FILE* f) {
+        return datafile_write_binary_stream(f, ident, record, intens, phase);
+    });
 }

@@ -11,6 +11,7 @@
 #include "platform/file_owner.h"
 #include "util/memhooks.h"
 #include "util/real_text.h"
+#include "util/write_replacing.h"
 
 namespace {
 
@@ -109,12 +110,11 @@ int32_t u_read_pair_file(const char* path, vec_pair_f* holder) {
 
 int32_t u_write_pair_file(const char* path, const vec_pair_f* holder) {
     if (holder == nullptr) return ERR_INVALID_PARAM;
-    plat::FileOwner file(plat::open_file(path, "w"));
-    if (!file) return ERR_CANT_OPEN_FILE;
-    bool ok = true;
-    for (uint32_t i = 0; i < holder->count && ok; ++i)
-        ok = std::fprintf(file.get(), "%13.6g %13.6g\n", static_cast<double>(holder->data[i].x),
-                          static_cast<double>(holder->data[i].y)) > 0;
-    const bool closed = file.close();
-    return ok && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
+    return kelm::write_replacing(path, plat::FileReplacement::Mode::Text, ERR_CANT_OPEN_FILE, [&](FILE* f) {
+        bool ok = true;
+        for (uint32_t i = 0; i < holder->count && ok; ++i)
+            ok = std::fprintf(f, "%13.6g %13.6g\n", static_cast<double>(holder->data[i].x),
+                              static_cast<double>(holder->data[i].y)) > 0;
+        return ok ? NO_ERROR : ERR_CANT_WRITE_FILE;
+    });
 }

@@ -4,8 +4,7 @@
 
 #include "datafile/window.h"
 #include "errors/err_codes.h"
-#include "platform/file.h"
-#include "platform/file_owner.h"
+#include "util/write_replacing.h"
 
 namespace {
 
@@ -50,13 +49,11 @@ int32_t matrix_stats(const phase_matrix* matrix, const matrix_window* window, ma
     return NO_ERROR;
 }
 
-int32_t datafile_write_phase_points(const char* path, const phase_matrix* matrix) {
-    if (matrix == nullptr) return ERR_INVALID_PARAM;
-    plat::FileOwner file(plat::open_file(path, "w"));
-    if (!file) return ERR_CANT_CREATE_FILE;
+namespace {
+
+int32_t write_points(FILE* f, const phase_matrix* matrix) {
     matrix_stats_t stats;
     if (const int32_t rc = matrix_stats(matrix, nullptr, &stats); rc != NO_ERROR) return rc;
-    FILE* f = file.get();
     if (std::fprintf(f, "%d\n", stats.npoints) < 0) return ERR_CANT_WRITE_FILE;
     for (int32_t r = 0; r < matrix->height; ++r) {
         const int32_t* row = matrix->matrix + int64_t{r} * matrix->width;
@@ -71,6 +68,13 @@ int32_t datafile_write_phase_points(const char* path, const phase_matrix* matrix
     if (std::fprintf(f, "%g\n", static_cast<double>(stats.valley)) < 0 ||
         std::fprintf(f, "%g\n", static_cast<double>(stats.pv)) < 0)
         return ERR_CANT_WRITE_FILE;
-    if (!file.close()) return ERR_CANT_WRITE_FILE;
     return NO_ERROR;
+}
+
+}  // namespace
+
+int32_t datafile_write_phase_points(const char* path, const phase_matrix* matrix) {
+    if (matrix == nullptr) return ERR_INVALID_PARAM;
+    return kelm::write_replacing(path, plat::FileReplacement::Mode::Text, ERR_CANT_CREATE_FILE,
+                                 [&](FILE* f) { return write_points(f, matrix); });
 }

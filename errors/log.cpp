@@ -8,18 +8,9 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 
 namespace {
-
-// Closes the stream it holds when it goes out of scope.
-struct StreamCloser {
-    FILE* f = nullptr;
-    ~StreamCloser() { reset(); }
-    void reset(FILE* next = nullptr) {
-        if (f != nullptr) std::fclose(f);
-        f = next;
-    }
-};
 
 int32_t access_error(const char* path) {
     gl_msg_print("u_log_to_file: error accessing file '%s'\n", path);
@@ -27,7 +18,7 @@ int32_t access_error(const char* path) {
 }
 
 // Closes the temporary file after a failed write and removes it.
-int32_t temp_write_error(StreamCloser& temp, const std::string& name) {
+int32_t temp_write_error(plat::FileOwner& temp, const std::string& name) {
     gl_msg_print("u_log_to_file: error writing file '%s'\n", name.c_str());
     temp.reset();
     plat::remove_file(name.c_str());
@@ -37,17 +28,16 @@ int32_t temp_write_error(StreamCloser& temp, const std::string& name) {
 }  // namespace
 
 int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int64_t keep_size) {
-    StreamCloser log;
-    log.f = plat::open_file(path, "a+");
-    if (log.f == nullptr) {
+    plat::FileOwner log(plat::open_file(path, "a+"));
+    if (!log) {
         // Only a missing log is created anew: one that exists but cannot be
         // opened is reported and left alone.
         if (plat::file_status(path)) return access_error(path);
-        log.f = plat::open_file(path, "w");
-        if (log.f == nullptr) return access_error(path);
+        log.reset(plat::open_file(path, "w"));
+        if (!log) return access_error(path);
     }
 
-    StreamCloser temp;
+    plat::FileOwner temp;
     std::string temp_name;
     if (max_size > 0) {
         const std::optional<plat::FileStatus> status = plat::file_status(path);
@@ -57,14 +47,13 @@ int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int6
             // The cut counts bytes as they are on disk, so the lines are
             // read untranslated: a line has a CR only when the file has one.
             log.reset();
-            StreamCloser raw;
-            raw.f = plat::open_file(path, "rb");
-            if (raw.f == nullptr) return access_error(path);
+            const plat::FileOwner raw(plat::open_file(path, "rb"));
+            if (!raw) return access_error(path);
             const uint64_t to_skip = size - static_cast<uint64_t>(keep_size);
             uint64_t skipped = 0;
             char line[512];
             while (skipped < to_skip) {
-                if (std::fgets(line, sizeof line, raw.f) == nullptr) return access_error(path);
+                if (std::fgets(line, sizeof line, raw.get()) == nullptr) return access_error(path);
                 skipped += std::strlen(line);
             }
             const auto name = plat::temp_file_name("_log");
@@ -73,39 +62,33 @@ int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int6
                 return ERR_CANT_CREATE_FILE;
             }
             temp_name = *name;
-            temp.f = plat::open_file(temp_name.c_str(), "wb");
-            if (temp.f == nullptr) {
+            temp.reset(plat::open_file(temp_name.c_str(), "wb"));
+            if (!temp) {
                 gl_msg_print("u_log_to_file: cannot create temp file '%s'\n", temp_name.c_str());
                 plat::remove_file(temp_name.c_str());
                 return ERR_CANT_CREATE_FILE;
             }
-            while (std::fgets(line, sizeof line, raw.f) != nullptr) {
-                if (std::fputs(line, temp.f) == EOF) return temp_write_error(temp, temp_name);
+            while (std::fgets(line, sizeof line, raw.get()) != nullptr) {
+                if (std::fputs(line, temp.get()) == EOF) return temp_write_error(temp, temp_name);
             }
             // The kept lines are copied as they were; the new text is
             // written as text.
-            FILE* copied = temp.f;
-            temp.f = nullptr;
-            if (std::fclose(copied) != 0) return temp_write_error(temp, temp_name);
-            temp.f = plat::open_file(temp_name.c_str(), "a");
-            if (temp.f == nullptr) return temp_write_error(temp, temp_name);
+            if (temp.close() != 0) return temp_write_error(temp, temp_name);
+            temp.reset(plat::open_file(temp_name.c_str(), "a"));
+            if (!temp) return temp_write_error(temp, temp_name);
         }
     }
 
-    FILE* out = temp.f != nullptr ? temp.f : log.f;
+    FILE* out = temp ? temp.get() : log.get();
     const bool written = !(max_size >= 0 && text != nullptr) || std::fputs(text, out) != EOF;
-    if (temp.f == nullptr) {
+    if (!temp) {
         // A text that did not reach the file is a failure, at the write or
         // when the close flushes it.
-        FILE* appended = log.f;
-        log.f = nullptr;
-        const bool closed = std::fclose(appended) == 0;
+        const bool closed = log.close() == 0;
         return written && closed ? NO_ERROR : access_error(path);
     }
 
-    FILE* finished = temp.f;
-    temp.f = nullptr;
-    if (std::fclose(finished) != 0 || !written) return temp_write_error(temp, temp_name);
+    if (temp.close() != 0 || !written) return temp_write_error(temp, temp_name);
     // The copy u_copy_file makes, done here on the platform layer because
     // errors/ sits beneath util/; its message is the same.
     if (const int err = plat::copy_file(temp_name.c_str(), path); err != 0) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/env.h"
+#include "platform/file_owner.h"
 #include "platform/path.h"
 #include "platform/text_stream.h"
 
@@ -165,13 +166,12 @@ int rename_file(const char* from, const char* to) {
 unsigned process_umask() {
     // Read, never set: setting the mask to learn it would change it for
     // every other thread meanwhile.
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    if (const FileOwner status(std::fopen("/proc/self/status", "re")); status) {
         char line[256];
         unsigned mask = 0;
         bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+        while (!found && std::fgets(line, sizeof line, status.get()) != nullptr)
             found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
         if (found) return mask & 0777;
     }
     return 022;  // the usual mask, when the system does not tell

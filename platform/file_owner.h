@@ -3,6 +3,7 @@
 // flush. Every stream the library opens is held by one.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 
 namespace plat {
@@ -34,11 +35,14 @@ public:
         if (stream_ != nullptr) std::fclose(stream_);
         stream_ = next;
     }
-    // Closes the stream; false when the final flush or close failed. True
-    // when nothing was held.
-    bool close() {
+    // Closes the stream: 0, or the system error number when the final
+    // flush or close failed (EIO when the system gave none). 0 when nothing
+    // was held.
+    int close() {
         FILE* stream = release();
-        return stream == nullptr || std::fclose(stream) == 0;
+        if (stream == nullptr) return 0;
+        errno = 0;
+        return std::fclose(stream) == 0 ? 0 : errno != 0 ? errno : EIO;
     }
 
 private:

@@ -119,7 +119,7 @@ int FileReplacement::open_in_place(const std::string& native, Mode mode) {
         ::close(fd);
         return err;
     }
-    stream_ = stream;
+    stream_.reset(stream);
     fd_ = fd;
     in_place_ = true;
     return 0;
@@ -157,7 +157,7 @@ int FileReplacement::open_temporary(const std::string& target, Mode mode, const 
         signal_guard_.reset();
         return err;
     }
-    stream_ = stream;
+    stream_.reset(stream);
     fd_ = fd;
     in_place_ = false;
     target_ = target;
@@ -166,13 +166,11 @@ int FileReplacement::open_temporary(const std::string& target, Mode mode, const 
 }
 
 int FileReplacement::close_stream() {
-    FILE* stream = stream_;
-    stream_ = nullptr;
     fd_ = -1;
-    if (stream == nullptr) return 0;
+    if (!stream_) return 0;
     // A write that failed earlier left only the stream's error flag.
-    const bool failed = std::ferror(stream) != 0;
-    if (std::fclose(stream) != 0) return errno != 0 ? errno : EIO;
+    const bool failed = std::ferror(stream_.get()) != 0;
+    if (const int err = stream_.close(); err != 0) return err;
     return failed ? EIO : 0;
 }
 
@@ -180,7 +178,7 @@ int FileReplacement::commit() {
     if (!is_open()) return EBADF;
     int err = 0;
     errno = 0;
-    if (std::fflush(stream_) != 0) err = errno != 0 ? errno : EIO;
+    if (std::fflush(stream_.get()) != 0) err = errno != 0 ? errno : EIO;
     // Devices and FIFOs cannot be synced (EINVAL) and need not be.
     if (err == 0 && !in_place_ && ::fsync(fd_) != 0) err = errno;
     if (err == 0 && !in_place_) err = take_over_attributes(fd_, target_);

@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 
+#include "kelm/platform/file_owner.h"
+
 namespace plat {
 
 class RemoveOnSignal;
@@ -45,8 +47,8 @@ public:
     // "." + the target's name + ".part-". Fails when already open.
     int open(const char* path, Mode mode, const char* temp_prefix = nullptr);
 
-    bool is_open() const { return stream_ != nullptr; }
-    FILE* stream() const { return stream_; }
+    bool is_open() const { return static_cast<bool>(stream_); }
+    FILE* stream() const { return stream_.get(); }
     // The open descriptor under the stream (for positioned writes to a
     // binary replacement); -1 when closed.
     int descriptor() const { return fd_; }
@@ -74,7 +76,7 @@ private:
     int open_temporary(const std::string& target, Mode mode, const char* temp_prefix);
     int close_stream();
 
-    FILE* stream_ = nullptr;
+    FileOwner stream_;
     int fd_ = -1;
     bool in_place_ = false;
     std::string target_;

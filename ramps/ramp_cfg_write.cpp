@@ -6,9 +6,8 @@
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
-#include "platform/file.h"
-#include "platform/file_owner.h"
 #include "ramps/ramp_cfg.h"
+#include "util/write_replacing.h"
 
 namespace {
 
@@ -26,13 +25,7 @@ void type_keyword(const rr_ramp_cfg_t& entry, char (&out)[8]) {
         std::snprintf(out, sizeof out, "XXX");
 }
 
-}  // namespace
-
-int32_t rr_write_ramp_cfg_file(const char* path, const rr_ramp_cfg_t* entries, int32_t count) {
-    if (entries == nullptr) return ERR_INVALID_PARAM;
-    plat::FileOwner file(plat::open_file(path, "w"));
-    if (!file) return ERR_CANT_OPEN_FILE;
-    FILE* f = file.get();
+int32_t write_entries(FILE* f, const rr_ramp_cfg_t* entries, int32_t count) {
     bool ok = std::fprintf(f, "# Phasorix Ramp Configuration File\n%s\n", rr_ramp_cfg_format_text) > 0;
 
     // Entries of one type, file and camera rate form a group; groups are
@@ -58,9 +51,16 @@ int32_t rr_write_ramp_cfg_file(const char* path, const rr_ramp_cfg_t* entries, i
                                 e.grabSkip, static_cast<double>(e.fringesPerFrame), static_cast<double>(e.rampSlope),
                                 static_cast<double>(e.objMag), static_cast<double>(e.scanCal), e.hide) > 0;
     }
-    // A failed write or close is reported, never taken for success.
-    const bool closed = file.close();
-    return ok && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
+    // A failed write is reported, never taken for success.
+    return ok ? NO_ERROR : ERR_CANT_WRITE_FILE;
+}
+
+}  // namespace
+
+int32_t rr_write_ramp_cfg_file(const char* path, const rr_ramp_cfg_t* entries, int32_t count) {
+    if (entries == nullptr) return ERR_INVALID_PARAM;
+    return kelm::write_replacing(path, plat::FileReplacement::Mode::Text, ERR_CANT_OPEN_FILE,
+                                 [&](FILE* f) { return write_entries(f, entries, count); });
 }
 
 int32_t rr_check_cfg_vs_ramp(const rr_ramp_cfg_t* entry, const rr_ramp_t* ramp) {

@@ -8,6 +8,7 @@
 #include "ramps/ramp_header.h"
 #include "util/byteorder.h"
 #include "util/memhooks.h"
+#include "util/write_replacing.h"
 
 namespace {
 
@@ -74,11 +75,9 @@ int32_t rr_write_ramp_file(const char* path, const rr_ramp_hdr_t* header, const 
     std::unique_ptr<uint16_t, decltype(gl_mem_free)> owned(swapped, gl_mem_free);
     for (size_t i = 0; i < count; ++i) swapped[i] = kelm::to_big_endian(points[i]);
 
-    plat::FileOwner file(plat::open_file(path, "wb"));
-    if (!file) return ERR_CANT_CREATE_FILE;
-    const bool written = std::fwrite(&disk, 1, sizeof disk, file.get()) == sizeof disk &&
-                         std::fwrite(swapped, sizeof(uint16_t), count, file.get()) == count;
-    // A failed close means the data may not have reached the disk.
-    const bool closed = file.close();
-    return written && closed ? NO_ERROR : ERR_CANT_WRITE_FILE;
+    return kelm::write_replacing(path, plat::FileReplacement::Mode::Binary, ERR_CANT_CREATE_FILE, [&](FILE* f) {
+        const bool written = std::fwrite(&disk, 1, sizeof disk, f) == sizeof disk &&
+                             std::fwrite(swapped, sizeof(uint16_t), count, f) == count;
+        return written ? NO_ERROR : ERR_CANT_WRITE_FILE;
+    });
 }

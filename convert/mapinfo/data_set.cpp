@@ -8,6 +8,7 @@
 #include "datafile/binary.h"
 #include "errors/err_codes.h"
 #include "platform/file.h"
+#include "platform/file_owner.h"
 #include "util/byteorder.h"
 
 namespace mapinfo {
@@ -45,9 +46,8 @@ DataSet::~DataSet() {
 int32_t read_data_set(const char* path, DataSet& set) {
     char head[40] = {};
     size_t got = 0;
-    if (FILE* file = plat::open_file(path, "rb"); file != nullptr) {
-        got = std::fread(head, 1, sizeof head, file);
-        std::fclose(file);
+    if (const plat::FileOwner file(plat::open_file(path, "rb")); file) {
+        got = std::fread(head, 1, sizeof head, file.get());
     } else {
         return ERR_CANT_OPEN_FILE;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,13 +93,18 @@ TEST(PhasePoints, EqualValuesScaleToZero) {
 
 TEST(PhasePoints, Errors) {
     TempDir dir;
+    std::vector<int32_t> values = {1};
+    const phase_matrix m = view(values, 1, 1);
+    ASSERT_EQ(datafile_write_phase_points(dir.file("p.txt").c_str(), &m), NO_ERROR);
+    const std::string good = read_file(dir.file("p.txt"));
+    // A failed export leaves the file it would replace as it was, and no
+    // temporary file beside it.
     std::vector<int32_t> markers = {PHASE_NO_DATA};
     const phase_matrix bad = view(markers, 1, 1);
     EXPECT_EQ(datafile_write_phase_points(dir.file("p.txt").c_str(), &bad), ERR_ALL_BAD_DATA);
-    EXPECT_EQ(read_file(dir.file("p.txt")), "");
+    EXPECT_EQ(read_file(dir.file("p.txt")), good);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     EXPECT_EQ(datafile_write_phase_points(dir.file("p.txt").c_str(), nullptr), ERR_INVALID_PARAM);
-    std::vector<int32_t> values = {1};
-    const phase_matrix m = view(values, 1, 1);
     EXPECT_EQ(datafile_write_phase_points(dir.file("no/dir/p").c_str(), &m), ERR_CANT_CREATE_FILE);
     EXPECT_EQ(datafile_write_phase_points("/dev/full", &m), ERR_CANT_WRITE_FILE);
 }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -116,9 +117,9 @@ TEST(FileOwner, ClosesOnceAndReportsAFailedFlush) {
     plat::FileOwner full(std::fopen("/dev/full", "w"));
     ASSERT_TRUE(full);
     std::fputs("lost", full.get());
-    EXPECT_FALSE(full.close()) << "the data never reached the device";
+    EXPECT_EQ(full.close(), ENOSPC) << "the data never reached the device";
     EXPECT_FALSE(full);
-    EXPECT_TRUE(full.close()) << "nothing held: nothing to fail";
+    EXPECT_EQ(full.close(), 0) << "nothing held: nothing to fail";
 }
 
 TEST(FileOwner, MovesAndReleasesOwnership) {
