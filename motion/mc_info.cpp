@@ -1,5 +1,8 @@
 #include "motion/mc_info.h"
 
+#include "calibration/sb_release.h"
+#include "motion/mc_model.h"
+
 #include "util/memhooks.h"
 
 namespace {
@@ -14,6 +17,9 @@ uint16_t axis_labelled(const McInfo& info, char label) {
 }  // namespace
 
 McInfo* mc_alloc_info() {
+    // Whoever makes a record makes sb_release able to close and free it.
+    static const bool release_registered = sb_add_release_hook(mc_release_slot);
+    (void)release_registered;
     auto* info = static_cast<McInfo*>(gl_mem_calloc(1, sizeof(McInfo)));
     if (info == nullptr) return nullptr;
     info->handle = MC_HANDLE_CLOSED;

@@ -22,6 +22,9 @@ int32_t mc_init(SystemInfo* sys, const char* config_file, const char* device, in
 // Removes the controller from the device-control table, closes it and on
 // success puts the reset entries back.
 int32_t mc_close(SystemInfo* sys, McInfo* info);
+// Closes the controller of `sys` (and its device-table entry), releases its
+// McInfo and clears sys.motionCtrlInfo: the motion part of sb_release.
+void mc_release_slot(SystemInfo& sys);
 
 // --- checks ---
 

@@ -225,18 +225,22 @@ int32_t mc_init(SystemInfo* sys, const char* config_file, const char* device, in
     return err;
 }
 
+void mc_release_slot(SystemInfo& sys) {
+    McInfo* info = sys.motionCtrlInfo;
+    if (info == nullptr) return;
+    if (info->handle != MC_HANDLE_CLOSED) mc_close(&sys, info);
+    if (info->handle != MC_HANDLE_CLOSED && dev_is_registered(info->handle)) dev_remove_device(info->handle);
+    mc_free_info(info);
+    sys.motionCtrlInfo = nullptr;
+}
+
 int32_t mc_setup(SystemInfo* sys, int32_t flag) {
     if (sys == nullptr) return ERR_INVALID_PARAM;
     const int32_t err = setup_steps(sys, flag);
     if (err != NO_ERROR) {
         // Nothing may keep using the record once it is freed: close the
         // controller (and its device-table entry) first.
-        if (McInfo* info = sys->motionCtrlInfo) {
-            if (info->handle != MC_HANDLE_CLOSED) mc_close(sys, info);
-            if (info->handle != MC_HANDLE_CLOSED && dev_is_registered(info->handle)) dev_remove_device(info->handle);
-            mc_free_info(info);
-            sys->motionCtrlInfo = nullptr;
-        }
+        mc_release_slot(*sys);
         gl_msg_print("mc_setup failed: %s\n", err_name(err));
     }
     return err;

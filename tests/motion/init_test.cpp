@@ -154,4 +154,16 @@ TEST_F(McInit, CloseRemovesTheControllerAndRestoresTheResetEntries) {
     EXPECT_EQ(gl_mc_ops.get_axis_count(info), 8);
 }
 
+// Emptying a slot with an open controller closes it and frees its record
+// (with its correction tables and stacks: AddressSanitizer reports a leak).
+TEST_F(McInit, ReleasingTheSlotClosesTheControllerAndFreesItsRecord) {
+    McInfo* info = init_serial();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(dev_is_registered(4242));
+    sb_release(&sys_);
+    EXPECT_EQ(sys_.motionCtrlInfo, nullptr);
+    EXPECT_FALSE(dev_is_registered(4242));
+    EXPECT_EQ(fake().take(), Calls{"close_comm"});
+}
+
 }  // namespace
