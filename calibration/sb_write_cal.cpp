@@ -9,6 +9,7 @@
 #include "calibration/system_info.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "platform/c_numbers.h"
 #include "platform/descriptor.h"
 #include "platform/replace_file.h"
 #include "util/dirs.h"
@@ -44,7 +45,11 @@ int32_t sb_writeCal(int32_t slot, const char* path) {
         cal_write_error(dest, "Cannot create temp file.");
         return ERR_CANT_CREATE_FILE;
     }
-    int32_t result = cal_write_lines(out.stream(), *si, dest);
+    int32_t result = NO_ERROR;
+    {
+        const plat::ScopedCNumbers c_numbers;  // a host's locale never reaches the file
+        result = cal_write_lines(out.stream(), *si, dest);
+    }
     if (std::ferror(out.stream()) != 0) {
         char text[MSG_SYSTEM_ERROR_TEXT_SIZE];
         cal_write_error(dest, "Cannot write temp file \"%s\": %s", out.temp_path().c_str(),

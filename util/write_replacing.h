@@ -1,7 +1,7 @@
 // Writing a whole file so that a failure never leaves a part of it in place
 // of the old one: the contents go to a temporary file beside the target
 // (plat::FileReplacement), which replaces it only once written, flushed and
-// synced.
+// synced. Numbers are formatted in the "C" locale while `write` runs.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // localedef (numbers only), so the machine needs none installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -13,9 +14,11 @@
 
 #include "calibration/sb_read_cal.h"
 #include "calibration/sb_release.h"
+#include "calibration/sb_write_cal.h"
 #include "datafile/ascii.h"
 #include "datafile/matrix.h"
 #include "datafile/pair_file.h"
+#include "datafile/phase_stats.h"
 #include "datafile/vector_holder.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
@@ -74,6 +77,42 @@ Readings read_everything(const std::string& pair_path) {
     return r;
 }
 
+// The files every writer of text makes from what the readers give, in the
+// order written; `tag` keeps the two runs' files apart.
+std::vector<std::string> write_everything(const TempDir& dir, const std::string& pair_path, const std::string& tag) {
+    std::vector<std::string> files;
+    const auto path = [&](const char* name) { return dir.file(tag + name); };
+
+    vec_pair_f pairs{};
+    EXPECT_EQ(u_read_pair_file(pair_path.c_str(), &pairs), NO_ERROR);
+    EXPECT_EQ(u_write_pair_file(path("pairs.txt").c_str(), &pairs), NO_ERROR);
+    vec_pair_f_free(&pairs);
+    files.push_back(path("pairs.txt"));
+
+    datafile_ident ident{};
+    datafile_record record{};
+    phase_matrix phase{};
+    EXPECT_EQ(datafile_read_ascii(example("sample.asc").c_str(), &ident, &record, nullptr, &phase), NO_ERROR);
+    EXPECT_EQ(datafile_write_ascii(path("data.asc").c_str(), &ident, &record, nullptr, &phase), NO_ERROR);
+    EXPECT_EQ(datafile_write_phase_points(path("points.txt").c_str(), &phase), NO_ERROR);
+    phase_matrix_free(&phase);
+    files.push_back(path("data.asc"));
+    files.push_back(path("points.txt"));
+
+    EXPECT_EQ(sb_readCal(2, example("cal/serial_pmi.cal").c_str()), NO_ERROR);
+    EXPECT_EQ(sb_writeCal(2, path("system.cal").c_str()), NO_ERROR);
+    sb_release(&gl_sys_info[2]);
+    files.push_back(path("system.cal"));
+
+    rr_ramp_cfg_t* entries = nullptr;
+    int32_t count = 0;
+    EXPECT_EQ(rr_read_ramp_cfg_file(example("ramps/ramps.cfg").c_str(), &entries, &count), NO_ERROR);
+    EXPECT_EQ(rr_write_ramp_cfg_file(path("ramps.cfg").c_str(), entries, count), NO_ERROR);
+    gl_mem_free(entries);
+    files.push_back(path("ramps.cfg"));
+    return files;
+}
+
 class CommaLocale : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -115,6 +154,22 @@ TEST_F(CommaLocale, EveryReaderReadsTheSameValues) {
     EXPECT_EQ(c_.values[0], 0.5);
     EXPECT_EQ(comma.values, c_.values);
     EXPECT_EQ(comma.record, c_.record) << "the data file's header reads alike";
+}
+
+// A host's comma locale never reaches a file: every writer makes the same
+// bytes under it as under "C".
+TEST_F(CommaLocale, EveryWriterWritesTheSameBytes) {
+    const std::vector<std::string> comma = write_everything(*dir_, pair_path_, "comma-");
+    std::setlocale(LC_NUMERIC, "C");
+    const std::vector<std::string> c = write_everything(*dir_, pair_path_, "c-");
+    ASSERT_EQ(comma.size(), c.size());
+    for (size_t i = 0; i < c.size(); ++i) {
+        const std::string a = testing_support::read_file(comma[i]);
+        const std::string b = testing_support::read_file(c[i]);
+        const size_t at = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+        EXPECT_TRUE(a == b) << c[i] << " differs from byte " << at << ": \"" << a.substr(at, 20) << "\" for \""
+                        << b.substr(at, 20) << "\"";
+    }
 }
 
 TEST_F(CommaLocale, RealTextFollowsTheCSyntax) {
