@@ -46,7 +46,8 @@ long magnitude(std::string_view text, size_t begin, size_t mantissa_end, size_t 
 
 }  // namespace
 
-size_t scan_decimal(std::string_view text, double& value) {
+template <typename T>
+size_t scan_decimal_as(std::string_view text, T& value, bool* out_of_range) {
     size_t i = 0;
     const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
@@ -66,16 +67,21 @@ size_t scan_decimal(std::string_view text, double& value) {
         const size_t exponent_end = skip_digits(text, e);
         if (exponent_end > e) i = exponent_end;
     }
-    double parsed = 0.0;
+    T parsed = 0;
     const std::from_chars_result r = std::from_chars(text.data() + begin, text.data() + i, parsed,
                                                      std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        parsed = magnitude(text, begin, mantissa_end, i) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    const bool beyond = r.ec == std::errc::result_out_of_range;
+    if (beyond) {
+        parsed = magnitude(text, begin, mantissa_end, i) > 0 ? std::numeric_limits<T>::infinity() : T(0);
     } else if (r.ec != std::errc{} || r.ptr != text.data() + i) {
         return 0;
     }
     value = negative ? -parsed : parsed;
+    if (out_of_range != nullptr) *out_of_range = beyond;
     return i;
 }
+
+template size_t scan_decimal_as<float>(std::string_view, float&, bool*);
+template size_t scan_decimal_as<double>(std::string_view, double&, bool*);
 
 }  // namespace kelm

@@ -1,9 +1,13 @@
 #include "util/real_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <limits>
+#include <string_view>
 #include <system_error>
+
+#include "util/decimal.h"
 
 namespace kelm {
 namespace {
@@ -21,19 +25,6 @@ const char* number_span_end(const char* p) {
     return p;
 }
 
-// A value too large or too small for T: the exponent's sign tells which
-// (without an exponent only a very long run of digits can be out of range).
-template <typename T>
-T out_of_range(const char* first, const char* last, bool negative) {
-    errno = ERANGE;
-    bool tiny = false;
-    for (const char* p = first; p < last; ++p) {
-        if (*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P') tiny = p + 1 < last && p[1] == '-';
-    }
-    const T magnitude = tiny ? T(0) : std::numeric_limits<T>::infinity();
-    return negative ? -magnitude : magnitude;
-}
-
 template <typename T>
 T parse(const char* text, char** end) {
     if (end != nullptr) *end = const_cast<char*>(text);
@@ -42,21 +33,40 @@ T parse(const char* text, char** end) {
     while (is_blank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p == '+' || *p == '-') return T(0);  // one sign only
     const char* last = number_span_end(p);
 
     T value{};
-    std::from_chars_result r{};
+    const char* stop = p;
+    bool out_of_range = false;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        r = std::from_chars(p + 2, last, value, std::chars_format::hex);
+        const std::from_chars_result r = std::from_chars(p + 2, last, value, std::chars_format::hex);
         // "0x" without hexadecimal digits is the number 0 followed by "x".
-        if (r.ec == std::errc::invalid_argument || (p[2] == '+' || p[2] == '-')) r = {p + 1, std::errc{}}, value = 0;
+        if (r.ec == std::errc::invalid_argument || p[2] == '+' || p[2] == '-') {
+            value = 0;
+            stop = p + 1;
+        } else {
+            stop = r.ptr;
+            if (r.ec == std::errc::result_out_of_range) {
+                // Only the binary exponent's sign tells overflow from underflow.
+                const char* exponent = std::find_if(p, r.ptr, [](char c) { return c == 'p' || c == 'P'; });
+                const bool tiny = exponent + 1 < r.ptr && exponent[1] == '-';
+                value = tiny ? T(0) : std::numeric_limits<T>::infinity();
+                out_of_range = true;
+            }
+        }
+    } else if (const size_t taken = scan_decimal_as(std::string_view(p, static_cast<size_t>(last - p)), value,
+                                                    &out_of_range);
+               taken != 0) {
+        stop = p + taken;
     } else {
-        if (*p == '+' || *p == '-') return T(0);  // one sign only
-        r = std::from_chars(p, last, value, std::chars_format::general);
+        // Not a decimal number: strtod's words inf, infinity and nan.
+        const std::from_chars_result r = std::from_chars(p, last, value, std::chars_format::general);
+        if (r.ec != std::errc{}) return T(0);
+        stop = r.ptr;
     }
-    if (r.ec == std::errc::invalid_argument) return T(0);
-    if (end != nullptr) *end = const_cast<char*>(r.ptr);
-    if (r.ec == std::errc::result_out_of_range) return out_of_range<T>(p, r.ptr, negative);
+    if (end != nullptr) *end = const_cast<char*>(stop);
+    if (out_of_range) errno = ERANGE;
     return negative ? -value : value;
 }
 

@@ -2,8 +2,9 @@
 // locale: strtod and strtof follow LC_NUMERIC, so under a comma-decimal
 // locale they would read "0.5" as 0. These take strtod's syntax (leading
 // blanks, a sign, decimal or 0x hexadecimal digits with an exponent, inf,
-// infinity, nan) with '.' as the decimal point always. Every library reader
-// of real numbers uses them.
+// infinity, nan) with '.' as the decimal point always; decimal numbers go
+// through the one decimal converter of util/decimal.h. Readers that take
+// strtod's syntax use these; the scanners take decimal numbers only.
 #pragma once
 
 namespace kelm {

@@ -196,6 +196,16 @@ TEST_F(CommaLocale, RealTextFollowsTheCSyntax) {
         EXPECT_EQ(errno, ERANGE);
         EXPECT_EQ(*end, '\0');
     }
+    // Without an exponent the digits alone tell overflow from underflow.
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const std::string huge = "1" + std::string(400, '0');
+    errno = 0;
+    EXPECT_EQ(kelm::text_to_double(tiny.c_str(), &end), 0.0);
+    EXPECT_EQ(errno, ERANGE);
+    EXPECT_EQ(*end, '\0');
+    errno = 0;
+    EXPECT_EQ(kelm::text_to_double(("-" + huge).c_str(), &end), -HUGE_VAL);
+    EXPECT_EQ(errno, ERANGE);
     errno = 0;
     EXPECT_EQ(kelm::text_to_float("1e-999", &end), 0.0f);
     EXPECT_EQ(errno, ERANGE);
