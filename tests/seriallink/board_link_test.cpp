@@ -3,6 +3,7 @@
 // simulator on a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "seriallink/uz_event.h"
 #include "seriallink/uz_packet.h"
 #include "seriallink/uz_timing.h"
+#include "sim/board/board_model.h"
 #include "support/test_support.h"
 
 namespace {
@@ -65,6 +67,22 @@ TEST_P(BoardSetup, ReleasingTheSlotClosesAndUnregistersItsPort) {
     EXPECT_EQ(sio_close(&again), NO_ERROR);
 }
 
+// The bytes of one event packet as the board sends it.
+int32_t event_size(BoardEvent event) {
+    return static_cast<int32_t>(kelm::sim::BoardModel::event_packet(event).size());
+}
+
+// Waits (up to about ten seconds) until the port holds `size` bytes: a busy
+// machine may hold the simulator back longer than the port's byte gaps.
+bool wait_until_queued(sio_handle_t port, int32_t size) {
+    int32_t queued = 0;
+    for (int tries = 0; tries < 10000 && queued < size; ++tries) {
+        sio_inq_count(port, &queued);
+        if (queued < size) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return queued >= size;
+}
+
 TEST(BoardPortLookup, ClosedHandlesFindNoInstrument) {
     for (const SystemInfo& slot : gl_sys_info) ASSERT_FALSE(sb_handle_is_open(slot.link.boardPort));
     for (const sio_handle_t handle : {sio_handle_t{0}, SIO_INVALID_HANDLE, sio_handle_t{-7}}) {
@@ -76,6 +94,7 @@ TEST(BoardPortLookup, ClosedHandlesFindNoInstrument) {
 TEST_P(BoardSetup, ClearDrainsWhatTheBoardSentUnasked) {
     sim.send_event({155, 1});
     sim.send_event({155, 1});
+    ASSERT_TRUE(wait_until_queued(si->link.boardPort, 2 * event_size({155, 1})));
     ASSERT_EQ(ur_clearUZ(si->link.boardPort), NO_ERROR);
     int32_t pending = -1;
     ASSERT_EQ(sio_inq_count(si->link.boardPort, &pending), 0);
@@ -477,6 +496,9 @@ TEST_P(BoardEventDecoding, EventsDecodeToKindAndValue) {
     board_test::BoardFixture f(c.board);
     f.open();
     f.sim.send_event({c.code, c.byte});
+    // The whole event is in the port before the read, whose byte gaps are
+    // short in the tests' faster serial time.
+    ASSERT_TRUE(wait_until_queued(f.si->link.boardPort, event_size({c.code, c.byte})));
     int32_t kind = -1;
     int32_t value = -1;
     EXPECT_EQ(uz_read_event(f.si, &kind, &value), c.result);
