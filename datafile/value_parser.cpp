@@ -99,19 +99,43 @@ struct Masks {
     uint64_t minus;
 };
 
-// The bytes that begin nine token bytes (sign and digits) in a row: a
-// number of more than eight characters starts at the first of them. Such
-// numbers are converted one by one.
-inline uint64_t long_token_bytes(uint64_t token) {
-    uint64_t run = token;
-    for (int i = 1; i < 9; ++i) run &= token >> i;
-    return run;
+// What the bytes before the first block of a run read as.
+struct BlankBlock {
+    alignas(64) char at[64];
+    constexpr BlankBlock() : at{} {
+        for (char& c : at) c = ' ';
+    }
+};
+constexpr BlankBlock kBlankBlock;
+
+// The first `n` set bits of `mask`.
+inline uint64_t lowest_bits(uint64_t mask, size_t n) {
+    uint64_t kept = 0;
+    for (; n > 0 && mask != 0; --n) {
+        kept |= mask & (0 - mask);
+        mask &= mask - 1;
+    }
+    return kept;
 }
+
+// The position of set bit `n` (from 0) of `mask`, which has more than n.
+inline int nth_bit(uint64_t mask, size_t n) {
+    for (; n > 0; --n) mask &= mask - 1;
+    return std::countr_zero(mask);
+}
+
+// Where a run of blocks stopped: how many values it stored and where the
+// next value is to be read the careful way (once all were read: the
+// position after the whitespace that follows the last).
+struct BlockRun {
+    size_t converted;
+    const char* next;
+};
 
 // Instruction sets without a group conversion convert one number per step.
 constexpr bool kConvertsGroups = false;
 template <typename T, ValueOrder O>
-size_t convert_groups(const char*, size_t, T*, uint64_t&, uint64_t&, int&) {
+size_t convert_groups(const char*, const char*, uint64_t, size_t, T*) {
     return 0;
 }
 
@@ -199,33 +223,31 @@ namespace avx512 {
 
 constexpr bool kConvertsGroups = true;
 
-// The first `wanted` numbers that end in `ends` in the block at `p`, each
-// of at most eight characters, converted eight at a time: the eight bytes up
-// to each number's last digit go into one 64-bit lane (blanks where the lane
-// reaches before the block), the bytes above the lane's last non-digit are
-// its digits, and they are combined pairwise by multiply-adds. Stops before
-// a group with an intensity value out of range, storing nothing of it.
-// Drops the numbers converted from `ends` and `next_start`, sets `last_end`
-// to the last one's end and returns how many there were.
+// The first `take` numbers that end in `ends` in the block at `p`, each of
+// at most eight characters, converted eight at a time: the eight bytes up to
+// each number's last digit go into one 64-bit lane (taken from `before`, the
+// 64 bytes before the block, where the lane reaches back past the block), the
+// bytes above the lane's last non-digit are its digits, and they are
+// combined pairwise by multiply-adds. Returns how many were stored: fewer
+// than `take` only before an intensity value out of range.
 template <typename T, ValueOrder O>
-size_t convert_groups(const char* p, size_t wanted, T* out, uint64_t& ends, uint64_t& next_start, int& last_end) {
-    const __m512i block = _mm512_loadu_si512(p);
+size_t convert_groups(const char* before, const char* p, uint64_t ends, size_t take, T* out) {
+    const __m512i low = _mm512_loadu_si512(before);
+    const __m512i high = _mm512_loadu_si512(p);
     // The offsets of the number ends, in order, one per byte.
     const __m512i offsets = _mm512_maskz_compress_epi8(
         ends, _mm512_set_epi64(0x3F3E3D3C3B3A3938, 0x3736353433323130, 0x2F2E2D2C2B2A2928, 0x2726252423222120,
                                0x1F1E1D1C1B1A1918, 0x1716151413121110, 0x0F0E0D0C0B0A0908, 0x0706050403020100));
-    // Byte k of lane j picks byte end_j - 7 + k of the block; the index is
-    // offset by 64 so that bytes before the block pick the blank table.
+    // Byte k of lane j picks byte end_j - 7 + k of the block: index
+    // end_j + 57 + k of `before` and the block taken together.
     const __m512i lane_offsets = _mm512_set1_epi64(0x403F3E3D3C3B3A39);
     __m512i lane_of_byte = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
                                             0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
                                             0x0101010101010101, 0);
-    size_t done = 0;
-    while (done < wanted) {
-        const size_t n = std::min<size_t>(8, wanted - done);
-        const __mmask8 lanes = static_cast<__mmask8>((1u << n) - 1);
+    for (size_t done = 0; done < take; done += 8) {
+        __mmask8 lanes = take - done >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << (take - done)) - 1);
         const __m512i index = _mm512_add_epi8(_mm512_permutexvar_epi8(lane_of_byte, offsets), lane_offsets);
-        const __m512i bytes = _mm512_permutex2var_epi8(_mm512_set1_epi8(' '), index, block);
+        const __m512i bytes = _mm512_permutex2var_epi8(low, index, high);
         const __m512i digits = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
         const __m512i non_digit = _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
         // Eight times the number of digits at the top of each lane.
@@ -238,11 +260,13 @@ size_t convert_groups(const char* p, size_t wanted, T* out, uint64_t& ends, uint
         __m512i values =
             _mm512_add_epi64(_mm512_mul_epu32(quads, _mm512_set1_epi64(10000)), _mm512_srli_epi64(quads, 32));
         if constexpr (std::is_same_v<T, uint16_t>) {
-            if (_mm512_mask_cmpgt_epu64_mask(lanes, values, _mm512_set1_epi64(65535)) != 0) break;
+            const __mmask8 over = _mm512_mask_cmpgt_epu64_mask(lanes, values, _mm512_set1_epi64(65535));
+            if (over != 0) lanes &= static_cast<__mmask8>((over & (0u - over)) - 1);
             __m128i words = _mm512_cvtepi64_epi16(values);
             if constexpr (O == ValueOrder::BigEndian)
                 words = _mm_shuffle_epi8(words, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
             _mm_mask_storeu_epi16(out + done, lanes, words);
+            if (over != 0) return done + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(over)));
         } else {
             // The byte below the digits, when it is in the lane, may be a minus.
             const __m512i below = _mm512_srlv_epi64(bytes, _mm512_sub_epi64(_mm512_set1_epi64(56), digit_bits));
@@ -256,15 +280,9 @@ size_t convert_groups(const char* p, size_t wanted, T* out, uint64_t& ends, uint
                                                                     13, 12));
             _mm256_mask_storeu_epi32(out + done, lanes, words);
         }
-        done += n;
         lane_of_byte = _mm512_add_epi8(lane_of_byte, _mm512_set1_epi8(8));
     }
-    if (done > 0) {
-        last_end = std::countr_zero(_pdep_u64(uint64_t{1} << (done - 1), ends));
-        ends = _pdep_u64(~uint64_t{0} << done, ends);
-        next_start = _pdep_u64(~uint64_t{0} << done, next_start);
-    }
-    return done;
+    return take;
 }
 
 inline Masks classify(const char* p) {

@@ -4,8 +4,9 @@
 // Each value is an optional sign and at least one digit, then any run of
 // whitespace (blank, tab, LF, VT, FF, CR); no whitespace is needed between a
 // value and a following sign. A value out of its type's range fails rather
-// than wrapping ("-0" is zero). The parser classifies 64-byte blocks with
-// vector instructions and converts numbers of up to eight characters eight
+// than wrapping ("-0" is zero). The parser classifies the text 64 bytes at
+// a time with vector instructions, block after block at fixed steps, and
+// converts the numbers of up to eight characters that end in a block eight
 // per step (AVX-512) or one per step with a few multiplications; anything
 // unusual (a '+', a sign inside a number, long digit runs, other
 // characters, the end of the text) goes through the one-value-at-a-time
