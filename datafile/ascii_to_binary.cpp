@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "datafile/ascii_header.h"
@@ -27,15 +29,25 @@ using ChunkBuffer = WorkBuffer<kChunkBytes>;
 // through a descriptor (one sink per thread), or nowhere when only
 // checking. Nothing more is written once a write failed.
 struct Sink {
+    // Written data is sent on to the disk in steps of this size, so that
+    // the final fsync does not wait for all of it.
+    static constexpr uint64_t kWritebackStep = uint64_t{1} << 20;
+
     FILE* out = nullptr;
     int descriptor = -1;
     uint64_t offset = 0;
     int32_t* write_error = nullptr;
+    uint64_t written_back = 0;  // offset up to which writeback was started
 
     void write(const void* data, size_t bytes) {
         if (*write_error != NO_ERROR) return;
         if (descriptor >= 0) {
             if (plat::write_at(descriptor, data, bytes, offset) != 0) *write_error = ERR_CANT_WRITE_FILE;
+            if (written_back == 0) written_back = offset;
+            if (offset + bytes - written_back >= kWritebackStep) {
+                plat::start_writeback(descriptor, written_back, offset + bytes - written_back);
+                written_back = offset + bytes;
+            }
         } else if (out != nullptr && std::fwrite(data, 1, bytes, out) != bytes) {
             *write_error = ERR_CANT_WRITE_FILE;
         }
@@ -74,60 +86,83 @@ struct Blocks {
     size_t header_size = 0;
 };
 
-// The second half of the value blocks for a second thread: a number start
-// near the middle and how many intensity values come before it. None when
-// the first half is not plain text (then one thread reads it all).
+// Where a second thread starts: a number start in the intensity block past
+// the middle of the value text (the first thread, which counts nothing,
+// takes the larger part). How many values come before it is counted by the
+// second thread, which then reads from there to the end.
 struct Split {
     const char* first_values;
     const char* middle;
-    uint64_t values_before;
 };
 
-std::optional<Split> find_split(TextSource source, const Blocks& blocks) {
+// The share of the value text the first thread reads, in percent: the
+// second also counts the values of the first share, at about three times
+// the speed of reading them.
+constexpr size_t kFirstSharePercent = 60;
+
+std::optional<Split> find_split(TextSource source) {
     source.skip_short_line(2);
     const char* first = skip_value_space(source.position());
     const char* end = source.end();
-    const char* middle = first + (end - first) / 2;
+    const char* middle = first + static_cast<size_t>(end - first) / 100 * kFirstSharePercent;
     while (middle < end && !is_value_space(*middle)) ++middle;
     middle = skip_value_space(middle);
     if (middle >= end) return std::nullopt;
-    uint64_t before = 0;
-    // The middle must fall inside the intensity block.
-    if (!count_plain_values(first, middle, before) || before == 0 || before >= blocks.intens_count)
-        return std::nullopt;
-    return Split{first, middle, before};
+    return Split{first, middle};
 }
 
-// Two threads: the first reads the intensity values before the middle, the
-// second the rest of them and the phase values. False when the first did not
-// end exactly at the middle (then nothing is decided and one thread reads
-// again).
+// Two threads. This one reads the intensity values from the start, the
+// other counts the values before the split and then reads the rest; when
+// the text before the split is not plain (or the split is not in the
+// intensity block) the other stops and this one reads everything. Until the
+// count is known this thread reads chunk after chunk; should it pass the
+// split meanwhile, both write the same values at the same offsets. False
+// when this thread did not end exactly at the split (then nothing is
+// decided and one thread reads again).
 bool convert_in_two(const TextSource& source, const Blocks& blocks, const Split& split, int descriptor,
                     int32_t& read_error, int32_t& write_error) {
-    int32_t first_read = NO_ERROR;
-    int32_t first_write = NO_ERROR;
-    bool first_ended_at_middle = false;
-    std::thread first([&] {
-        TextSource text(split.first_values, static_cast<size_t>(source.end() - split.first_values));
-        ChunkBuffer buffer;
-        Sink sink{nullptr, descriptor, blocks.header_size, &first_write};
-        first_read = stream_block<uint16_t>(text, split.values_before, buffer, sink);
-        first_ended_at_middle = text.position() == split.middle;
-    });
+    std::promise<uint64_t> counted;  // values before the split; 0: no second thread
+    std::future<uint64_t> count = counted.get_future();
     int32_t second_read = NO_ERROR;
     int32_t second_write = NO_ERROR;
-    {
+    std::thread second([&] {
+        uint64_t before = 0;
+        if (!count_plain_values(split.first_values, split.middle, before) || before >= blocks.intens_count)
+            before = 0;
+        counted.set_value(before);
+        if (before == 0) return;
         TextSource text(split.middle, static_cast<size_t>(source.end() - split.middle));
         ChunkBuffer buffer;
-        Sink sink{nullptr, descriptor, blocks.header_size + 2 * split.values_before, &second_write};
-        second_read = stream_block<uint16_t>(text, blocks.intens_count - split.values_before, buffer, sink);
+        Sink sink{nullptr, descriptor, blocks.header_size + 2 * before, &second_write};
+        second_read = stream_block<uint16_t>(text, blocks.intens_count - before, buffer, sink);
         if (second_read == NO_ERROR) {
             text.skip_short_line(2);
             second_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
         }
+    });
+
+    TextSource text(split.first_values, static_cast<size_t>(source.end() - split.first_values));
+    ChunkBuffer buffer;
+    int32_t first_write = NO_ERROR;
+    Sink sink{nullptr, descriptor, blocks.header_size, &first_write};
+    std::optional<uint64_t> before;
+    uint64_t done = 0;
+    int32_t first_read = NO_ERROR;
+    while (first_read == NO_ERROR) {
+        if (!before && count.wait_for(std::chrono::seconds(0)) == std::future_status::ready) before = count.get();
+        const uint64_t target = before && *before > 0 ? *before : blocks.intens_count;
+        if (done >= target) break;
+        const uint64_t n = std::min<uint64_t>(ChunkBuffer::kBytes / 2, target - done);
+        first_read = stream_block<uint16_t>(text, n, buffer, sink);
+        done += n;
     }
-    first.join();
-    if (first_read == NO_ERROR && !first_ended_at_middle) return false;
+    if (!before) before = count.get();
+    if (first_read == NO_ERROR && *before == 0) {
+        text.skip_short_line(2);
+        first_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
+    }
+    second.join();
+    if (first_read == NO_ERROR && done == *before && text.position() != split.middle) return false;
     read_error = first_read != NO_ERROR ? first_read : second_read;
     write_error = first_write != NO_ERROR ? first_write : second_write;
     return true;
@@ -162,18 +197,21 @@ int32_t convert(TextSource& source, const ConversionOutput& out, const Conversio
                                              blocks.phase_count > 0 ? &phase : nullptr);
     sink.write(header.data(), blocks.header_size);
 
-    const bool two = any_block && out.stream != nullptr && out.descriptor >= 0 && out.can_be_discarded &&
-                     options.threads >= 2 &&
+    // A file (not a device or pipe) is written at offsets from here on, by
+    // one thread or two.
+    const bool positioned = any_block && out.stream != nullptr && out.descriptor >= 0 && out.can_be_discarded;
+    if (positioned) {
+        if (write_error == NO_ERROR && std::fflush(out.stream) != 0) write_error = ERR_CANT_WRITE_FILE;
+        sink.descriptor = out.descriptor;
+    }
+    const bool two = positioned && options.threads >= 2 &&
                      static_cast<size_t>(source.end() - source.position()) >= options.two_threads_from;
-    if (two && write_error == NO_ERROR && std::fflush(out.stream) != 0) write_error = ERR_CANT_WRITE_FILE;
     if (two) {
-        if (const auto split = find_split(source, blocks)) {
+        if (const auto split = find_split(source)) {
             int32_t read_error = NO_ERROR;
             if (convert_in_two(source, blocks, *split, out.descriptor, read_error, write_error)) return read_error;
             write_error = NO_ERROR;  // everything is written again
         }
-        sink.descriptor = out.descriptor;  // the stream's position is no longer the file's
-        sink.offset = blocks.header_size;
     }
     return stream_blocks(source, blocks.intens_count, blocks.phase_count, sink);
 }

@@ -135,7 +135,7 @@ struct BlockRun {
 // Instruction sets without a group conversion convert one number per step.
 constexpr bool kConvertsGroups = false;
 template <typename T, ValueOrder O>
-size_t convert_groups(const char*, const char*, uint64_t, size_t, T*) {
+uint64_t convert_groups(const char*, const char*, uint64_t, size_t, T*) {
     return 0;
 }
 
@@ -223,15 +223,37 @@ namespace avx512 {
 
 constexpr bool kConvertsGroups = true;
 
-// The first `take` numbers that end in `ends` in the block at `p`, each of
-// at most eight characters, converted eight at a time: the eight bytes up to
-// each number's last digit go into one 64-bit lane (taken from `before`, the
-// 64 bytes before the block, where the lane reaches back past the block), the
-// bytes above the lane's last non-digit are its digits, and they are
-// combined pairwise by multiply-adds. Returns how many were stored: fewer
-// than `take` only before an intensity value out of range.
+// Lane arithmetic of the group conversion: each 64-bit lane holds the
+// eight characters up to a number's last digit (or the eight before those).
+
+// Eight times the number of digits at the top of each lane, and the digits
+// themselves as values 0-9 with everything below them cleared.
+inline __m512i top_digit_bits(__m512i bytes, __m512i& digits) {
+    digits = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    const __m512i non_digit = _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
+    const __m512i bits = _mm512_lzcnt_epi64(non_digit);
+    // A shift by 64 clears the lane: no digits.
+    digits = _mm512_and_si512(digits, _mm512_sllv_epi64(_mm512_set1_epi64(-1), _mm512_sub_epi64(_mm512_set1_epi64(64), bits)));
+    return bits;
+}
+
+// The value of up to eight digits per lane, combined pairwise by
+// multiply-adds.
+inline __m512i lane_values(__m512i digits) {
+    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));
+    const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    return _mm512_add_epi64(_mm512_mul_epu32(quads, _mm512_set1_epi64(10000)), _mm512_srli_epi64(quads, 32));
+}
+
+// The first `take` numbers that end in `ends` in the block at `p`, converted
+// eight at a time and stored: the eight bytes up to each number's last digit
+// go into one 64-bit lane (taken from `before`, the 64 bytes before the
+// block, where the lane reaches back past the block); for a phase value the
+// eight bytes before those go into a second lane, so up to sixteen digits
+// are read. Returns the ends whose numbers are to be read again one by one
+// (longer digit runs, values out of range); their stored values are wrong.
 template <typename T, ValueOrder O>
-size_t convert_groups(const char* before, const char* p, uint64_t ends, size_t take, T* out) {
+uint64_t convert_groups(const char* before, const char* p, uint64_t ends, size_t take, T* out) {
     const __m512i low = _mm512_loadu_si512(before);
     const __m512i high = _mm512_loadu_si512(p);
     // The offsets of the number ends, in order, one per byte.
@@ -244,45 +266,56 @@ size_t convert_groups(const char* before, const char* p, uint64_t ends, size_t t
     __m512i lane_of_byte = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
                                             0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
                                             0x0101010101010101, 0);
+    uint64_t redo = 0;
     for (size_t done = 0; done < take; done += 8) {
-        __mmask8 lanes = take - done >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << (take - done)) - 1);
+        const __mmask8 lanes = take - done >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << (take - done)) - 1);
         const __m512i index = _mm512_add_epi8(_mm512_permutexvar_epi8(lane_of_byte, offsets), lane_offsets);
         const __m512i bytes = _mm512_permutex2var_epi8(low, index, high);
-        const __m512i digits = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-        const __m512i non_digit = _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
-        // Eight times the number of digits at the top of each lane.
-        const __m512i digit_bits = _mm512_lzcnt_epi64(non_digit);
-        const __m512i keep =
-            _mm512_sllv_epi64(_mm512_set1_epi64(-1), _mm512_sub_epi64(_mm512_set1_epi64(64), digit_bits));
-        const __m512i d = _mm512_and_si512(digits, keep);
-        const __m512i pairs = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010A));
-        const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
-        __m512i values =
-            _mm512_add_epi64(_mm512_mul_epu32(quads, _mm512_set1_epi64(10000)), _mm512_srli_epi64(quads, 32));
+        __m512i digits;
+        const __m512i digit_bits = top_digit_bits(bytes, digits);
+        const __m512i values = lane_values(digits);
+        // Lanes that are all digits: the number may go on below them.
+        const __mmask8 full = _mm512_cmpeq_epi64_mask(digit_bits, _mm512_set1_epi64(64));
+        __mmask8 again;
         if constexpr (std::is_same_v<T, uint16_t>) {
-            const __mmask8 over = _mm512_mask_cmpgt_epu64_mask(lanes, values, _mm512_set1_epi64(65535));
-            if (over != 0) lanes &= static_cast<__mmask8>((over & (0u - over)) - 1);
+            again = static_cast<__mmask8>(full | _mm512_cmpgt_epu64_mask(values, _mm512_set1_epi64(65535))) & lanes;
             __m128i words = _mm512_cvtepi64_epi16(values);
             if constexpr (O == ValueOrder::BigEndian)
                 words = _mm_shuffle_epi8(words, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
             _mm_mask_storeu_epi16(out + done, lanes, words);
-            if (over != 0) return done + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(over)));
         } else {
-            // The byte below the digits, when it is in the lane, may be a minus.
-            const __m512i below = _mm512_srlv_epi64(bytes, _mm512_sub_epi64(_mm512_set1_epi64(56), digit_bits));
+            // The eight bytes before, for the lanes that are all digits.
+            const __m512i upper_bytes =
+                _mm512_permutex2var_epi8(low, _mm512_sub_epi8(index, _mm512_set1_epi8(8)), high);
+            __m512i upper_digits;
+            const __m512i upper_bits =
+                _mm512_maskz_mov_epi64(full, top_digit_bits(upper_bytes, upper_digits));
+            const __m512i upper = _mm512_maskz_mov_epi64(full, lane_values(upper_digits));
+            const __m512i magnitude = _mm512_add_epi64(_mm512_mul_epu32(upper, _mm512_set1_epi64(100000000)), values);
+            // The byte below the digits, when it is in a lane, may be a minus.
+            const __m512i sign_lane = _mm512_mask_blend_epi64(full, bytes, upper_bytes);
+            const __m512i sign_bits = _mm512_mask_blend_epi64(full, digit_bits, upper_bits);
+            const __m512i below = _mm512_srlv_epi64(sign_lane, _mm512_sub_epi64(_mm512_set1_epi64(56), sign_bits));
             const __mmask8 negative = _mm512_cmpeq_epi64_mask(_mm512_and_si512(below, _mm512_set1_epi64(0xFF)),
                                                               _mm512_set1_epi64('-'));
-            values = _mm512_mask_sub_epi64(values, negative, _mm512_setzero_si512(), values);
-            __m256i words = _mm512_cvtepi64_epi32(values);
+            // Sixteen digits may go on further; beyond 2^31 (a negative
+            // value may reach it) is out of range.
+            const __mmask8 too_long = _mm512_cmpeq_epi64_mask(upper_bits, _mm512_set1_epi64(64));
+            const __m512i limit = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
+                                                        _mm512_set1_epi64(INT32_MAX), _mm512_set1_epi64(1));
+            again = static_cast<__mmask8>(too_long | _mm512_cmpgt_epu64_mask(magnitude, limit)) & lanes;
+            const __m512i signed_values = _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
+            __m256i words = _mm512_cvtepi64_epi32(signed_values);
             if constexpr (O == ValueOrder::BigEndian)
                 words = _mm256_shuffle_epi8(words, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13,
                                                                     12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
                                                                     13, 12));
             _mm256_mask_storeu_epi32(out + done, lanes, words);
         }
+        if (again != 0) redo |= _pdep_u64(uint64_t{again} << done, ends);
         lane_of_byte = _mm512_add_epi8(lane_of_byte, _mm512_set1_epi8(8));
     }
-    return take;
+    return redo;
 }
 
 inline Masks classify(const char* p) {

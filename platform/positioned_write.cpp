@@ -1,6 +1,7 @@
 #include "platform/positioned_write.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace plat {
@@ -19,6 +20,16 @@ int write_at(int fd, const void* data, size_t size, uint64_t offset) {
         offset += static_cast<uint64_t>(n);
     }
     return 0;
+}
+
+void start_writeback(int fd, uint64_t offset, uint64_t size) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)size;
+#endif
 }
 
 }  // namespace plat

@@ -21,16 +21,28 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// Kinds of values: 12-bit intensities; phases within a million; phases of
+// every magnitude with a point without data in 23 (as gen_ascii makes
+// them), a third of them longer than eight characters.
+enum class Values { Intensities, SmallPhases, AnyPhases };
+
+int64_t next_value(Values kind, std::mt19937& random) {
+    const uint32_t r = random();
+    switch (kind) {
+    case Values::Intensities: return r % 4096;
+    case Values::SmallPhases: return static_cast<int32_t>(r % 2000000) - 1000000;
+    case Values::AnyPhases: return r % 23 == 7 ? 2147483640 : static_cast<int32_t>(r) >> (random() % 24);
+    }
+    return 0;
+}
+
 // Text as the writer lays it out: values of a measurement, ten to a line.
-template <typename T>
-std::string make_text(size_t megabytes, size_t& count) {
+std::string make_text(Values kind, size_t megabytes, size_t& count) {
     std::mt19937 random(1);
     std::string text;
     count = 0;
     while (text.size() < megabytes * 1000000) {
-        const T value = std::is_same_v<T, uint16_t> ? static_cast<T>(random() % 4096)
-                                                     : static_cast<T>(static_cast<int32_t>(random() % 2000000) - 1000000);
-        text += std::to_string(value);
+        text += std::to_string(next_value(kind, random));
         text += ++count % 10 == 0 ? " \r\n" : " ";
     }
     text.append(128, '\0');
@@ -38,9 +50,9 @@ std::string make_text(size_t megabytes, size_t& count) {
 }
 
 template <typename T>
-void measure(const char* what, size_t megabytes) {
+void measure(const char* what, Values kind, size_t megabytes) {
     size_t count = 0;
-    const std::string text = make_text<T>(megabytes, count);
+    const std::string text = make_text(kind, megabytes, count);
     std::vector<T> out(count);
     const double mb = static_cast<double>(text.size() - 128) / 1e6;
     for (auto parser : kelm::datafile::available_value_parsers()) {
@@ -67,7 +79,8 @@ void measure(const char* what, size_t megabytes) {
 
 int main(int argc, char** argv) {
     const size_t megabytes = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 64;
-    measure<uint16_t>("intensities", megabytes);
-    measure<int32_t>("phases", megabytes);
+    measure<uint16_t>("intensities", Values::Intensities, megabytes);
+    measure<int32_t>("phases", Values::SmallPhases, megabytes);
+    measure<int32_t>("any phases", Values::AnyPhases, megabytes);
     return 0;
 }

@@ -117,17 +117,28 @@ TEST_F(ValueParsers, BoundaryValuesAndWhitespace) {
 // numbers start and end at every offset of the 64-byte blocks.
 TEST_F(ValueParsers, GeneratedBlocksMatchTheOneValueReader) {
     std::mt19937 random(17);
-    const std::vector<std::string> values = {"0",     "7",          "65535",       "65536",      "-1",
-                                             "-0",    "00012",      "2147483647",  "-2147483648", "12345678",
-                                             "999",   "40000",      "2147483640",  "1",          "314159"};
+    const std::vector<std::string> values = {
+        "0",          "7",         "65535",     "65536",        "-1",        "-0",          "00012",
+        "2147483647", "-2147483648", "12345678", "999",         "40000",     "2147483640",  "1",
+        "314159",     "-12345678", "99999999",  "-99999999",    "100000000", "0000000002147483647",
+        "-0000000002147483648", "00000000000000000000000000042"};
+    // Out of range: rare, so that most rounds read on past many blocks.
+    const std::vector<std::string> out_of_range = {"-2147483649", "2147483648", "1234567890123456",
+                                                   "99999999999999999999"};
+    // Intensity values written with leading zeros, of every length.
+    const std::vector<std::string> intensity_values = {"000065535", "0000000000000001", "00000000000000000007",
+                                                       "00000000", "0065536", "000000000000065536"};
     const std::vector<std::string> gaps = {" ", "  ", "\t", "\r\n", "\n", " \t \r\n", std::string(70, ' ')};
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const size_t count = 1 + random() % 200;
         const bool intensities = round % 2 == 0;
         for (size_t i = 0; i < count; ++i) {
-            std::string v = values[random() % values.size()];
-            if (intensities && (v[0] == '-' || v.size() > 5)) v = std::to_string(random() % 65536);
+            std::string v = random() % 500 == 0 ? out_of_range[random() % out_of_range.size()]
+                                                : values[random() % values.size()];
+            if (intensities && (v[0] == '-' || v.size() > 5))
+                v = random() % 4 == 0 ? intensity_values[random() % intensity_values.size()]
+                                      : std::to_string(random() % 65536);
             text += v + gaps[random() % gaps.size()];
         }
         if (round % 3 == 0) text += "#\r\n";
