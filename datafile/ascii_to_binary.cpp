@@ -96,9 +96,10 @@ struct Split {
 };
 
 // The share of the value text the first thread reads, in percent: the
-// second also counts the values of the first share, at about three times
-// the speed of reading them.
-constexpr size_t kFirstSharePercent = 60;
+// second also counts the values of the first share, which costs it about
+// half as much as reading them when its count is the first to touch the
+// mapped pages.
+constexpr size_t kFirstSharePercent = 65;
 
 std::optional<Split> find_split(TextSource source) {
     source.skip_short_line(2);

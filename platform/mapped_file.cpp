@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/mapping_guard.h"
@@ -22,9 +23,10 @@ size_t page_size() {
     return page > 0 ? static_cast<size_t>(page) : 4096;
 }
 
-// Reads a descriptor to its end into a buffer with zero padding after it.
-int read_all(int fd, char*& data, size_t& size, size_t& reserved) {
-    size_t capacity = 1 << 16;
+// Reads a descriptor to its end into a buffer with zero padding after it;
+// `expected` bytes (the size the file had) fit without growing.
+int read_all(int fd, size_t expected, char*& data, size_t& size, size_t& reserved) {
+    size_t capacity = std::max<size_t>(expected + 1, 1 << 16);
     size_t used = 0;
     char* buffer = static_cast<char*>(std::malloc(capacity + kMappedPadding));
     if (buffer == nullptr) return ENOMEM;
@@ -91,20 +93,25 @@ int MappedFile::open(const char* path) {
         const size_t size = static_cast<size_t>(st.st_size);
         const size_t page = page_size();
         const size_t reserved = (size + page - 1) / page * page + page;
-        void* area = ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Mapped only where a truncation by another process cannot end
+        // the process (guarded, mapping_guard.h); read otherwise.
+        void* area = mapped_inputs_guarded()
+                         ? ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                         : MAP_FAILED;
         if (area != MAP_FAILED) {
-            if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED) {
+            if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED)
+                guard_slot_ = guard_mapping(area, reserved - page);
+            if (guard_slot_ >= 0) {
                 data_ = static_cast<char*>(area);
                 size_ = size;
                 reserved_ = reserved;
                 mapped_ = true;
-                guard_slot_ = guard_mapping(area, reserved - page);
             } else {
                 ::munmap(area, reserved);
             }
         }
     }
-    if (err == 0 && !mapped_) err = read_all(fd, data_, size_, reserved_);
+    if (err == 0 && !mapped_) err = read_all(fd, static_cast<size_t>(st.st_size), data_, size_, reserved_);
     ::close(fd);
     return err;
 }

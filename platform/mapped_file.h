@@ -1,5 +1,8 @@
 // A whole file's bytes in memory for reading: mapped where the system can
-// map it, read otherwise (a pipe, a file system without mapping).
+// map it and the program guards its mapped inputs (mapping_guard.h), read
+// otherwise (a pipe, a file system without mapping, a library in a program
+// that installed no guard: there a file truncated by another process while
+// mapped would end the program with SIGBUS).
 //
 // At least kMappedPadding zero bytes follow the data and may be read, so a
 // parser can look a whole vector ahead and finds a NUL after the last byte.

@@ -23,6 +23,7 @@ struct Slot {
 };
 Slot g_slots[kSlots];
 std::mutex g_claim;  // lives as long as the process
+std::atomic<bool> g_installed{false};
 struct sigaction g_previous {};
 uintptr_t g_page = 4096;
 
@@ -71,10 +72,14 @@ void guard_mapped_inputs() {
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGBUS, &action, &g_previous);
+        g_installed.store(true);
     });
 }
 
+bool mapped_inputs_guarded() { return g_installed.load(); }
+
 int guard_mapping(void* begin, size_t bytes) {
+    if (!g_installed.load()) return -1;
     const std::lock_guard<std::mutex> lock(g_claim);
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = g_slots[i];

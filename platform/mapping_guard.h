@@ -17,10 +17,14 @@ namespace plat {
 
 // Installs the SIGBUS handler (once, for the process).
 void guard_mapped_inputs();
+// True once guard_mapped_inputs() ran: only then are inputs mapped
+// (MappedFile reads them otherwise, so that a library in a host program
+// never dies of a truncated input).
+bool mapped_inputs_guarded();
 
 // Registers the file-backed part [begin, begin + bytes) of a mapping (page
-// aligned); returns a slot, or -1 when no slot is free (then unguarded).
-// Up to 16 mappings are guarded at once.
+// aligned); returns a slot, or -1 when the guard is not installed or no slot
+// is free. Up to 16 mappings are guarded at once.
 int guard_mapping(void* begin, size_t bytes);
 // True when a fault replaced pages of the mapping in `slot`.
 bool mapping_lost(int slot);

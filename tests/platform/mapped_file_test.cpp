@@ -3,6 +3,7 @@
 // mapping says it lost them, instead of SIGBUS ending the process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -15,16 +16,39 @@ namespace {
 using testing_support::TempDir;
 using testing_support::write_file;
 
-TEST(MappedFile, PaddedWithZerosAndNotLostWhenUntouched) {
+// The bytes and their zero padding, whether read or mapped.
+void expect_padded_text(const std::string& path, const std::string& text, bool mapped) {
+    plat::MappedFile file;
+    ASSERT_EQ(file.open(path.c_str()), 0);
+    EXPECT_EQ(file.mapped(), mapped);
+    EXPECT_EQ(std::string(file.data(), file.size()), text);
+    for (size_t i = 0; i < plat::kMappedPadding; ++i) ASSERT_EQ(file.data()[file.size() + i], '\0') << i;
+    EXPECT_FALSE(file.lost());
+}
+
+TEST(MappedFile, WithoutTheGuardTheBytesAreReadNotMapped) {
+    TempDir dir;
+    const std::string path = dir.file("text");
+    const std::string text = "12 34\n" + std::string(100000, '5');
+    write_file(path, text);
+    // In a process of its own, so that no other test installed the guard: a
+    // library in a host program must not map what another process may
+    // truncate.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            expect_padded_text(path, text, false);
+            std::exit(::testing::Test::HasFailure() || plat::mapped_inputs_guarded() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MappedFile, WithTheGuardTheBytesAreMappedAndPadded) {
+    plat::guard_mapped_inputs();
     TempDir dir;
     const std::string path = dir.file("text");
     write_file(path, "12 34\n");
-    plat::MappedFile file;
-    ASSERT_EQ(file.open(path.c_str()), 0);
-    ASSERT_TRUE(file.mapped());
-    EXPECT_EQ(std::string(file.data(), file.size()), "12 34\n");
-    for (size_t i = 0; i < plat::kMappedPadding; ++i) ASSERT_EQ(file.data()[file.size() + i], '\0') << i;
-    EXPECT_FALSE(file.lost());
+    expect_padded_text(path, "12 34\n", true);
 }
 
 TEST(MappedFile, ATruncatedFileReadsAsZerosPastItsNewEnd) {
