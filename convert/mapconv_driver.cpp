@@ -1,11 +1,15 @@
 #include "convert/mapconv_driver.h"
 
+#include <system_error>
+#include <thread>
+
 #include "datafile/ascii_to_binary.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/mapped_file.h"
 #include "platform/mapping_guard.h"
 #include "platform/replace_file.h"
 #include "util/files.h"
@@ -76,8 +80,9 @@ int mapconv_run(int argc, const char* const* argv) {
     plat::guard_mapped_inputs();
     const bool opened = out.open(output, plat::FileReplacement::Mode::Binary) == 0;
     // Without an output the input is still read: its errors come first.
+    plat::MappedFile input_file;
     const kelm::datafile::ConversionResult result = kelm::datafile::convert_ascii_to_binary(
-        input, {out.stream(), out.descriptor(), !out.writes_in_place()}, conversion_options());
+        input, {out.stream(), out.descriptor(), !out.writes_in_place()}, conversion_options(), &input_file);
     if (result.read_error != NO_ERROR) {
         out.discard();
         unable(input, output);
@@ -86,7 +91,18 @@ int mapconv_run(int argc, const char* const* argv) {
         return MAPCONV_READ_FAILED;
     }
     int32_t err = opened ? result.write_error : ERR_CANT_CREATE_FILE;
-    if (err == NO_ERROR && out.commit() != 0) err = ERR_CANT_WRITE_FILE;
+    if (err == NO_ERROR) {
+        // The commit mostly waits for the disk; the input is unmapped
+        // meanwhile.
+        std::thread release;
+        try {
+            release = std::thread([&input_file] { input_file.close(); });
+        } catch (const std::system_error&) {
+            // No thread: the input is released at the end.
+        }
+        if (out.commit() != 0) err = ERR_CANT_WRITE_FILE;
+        if (release.joinable()) release.join();
+    }
     if (err != NO_ERROR) {
         out.discard();
         unable(input, output);

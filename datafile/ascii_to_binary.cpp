@@ -4,7 +4,9 @@
 #include <array>
 #include <optional>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "datafile/ascii_header.h"
@@ -86,84 +88,149 @@ struct Blocks {
     size_t header_size = 0;
 };
 
-// Where a second thread starts: a number start in the intensity block past
-// the middle of the value text (the first thread, which counts nothing,
-// takes the larger part). How many values come before it is counted by the
-// second thread, which then reads from there to the end.
+// Where a second thread starts: a number start in the intensity block. It
+// reads the intensity values from there to the end of the block, then the
+// phase values. It counts the intensity values of its own part, up to the
+// separator line found from the end of the text; their offsets follow from
+// the end of the intensity block, so the first thread, which reads from the
+// start, never waits for a count of its own part.
 struct Split {
-    const char* first_values;
-    const char* middle;
+    const char* first_values;  // the first intensity value
+    const char* start;         // the second thread's first value
+    const char* count_limit;   // the end of the intensity values, as found from the end
 };
 
-// The share of the value text the first thread reads, in percent: the
-// second also counts the values of the first share, which costs it about
-// half as much as reading them when its count is the first to touch the
-// mapped pages.
-constexpr size_t kFirstSharePercent = 65;
+// The second thread's share of the value text, in percent: it also counts
+// the intensity values of its part.
+constexpr size_t kSecondSharePercent = 47;
 
-std::optional<Split> find_split(TextSource source) {
-    source.skip_short_line(2);
-    const char* first = skip_value_space(source.position());
-    const char* end = source.end();
-    const char* middle = first + static_cast<size_t>(end - first) / 100 * kFirstSharePercent;
-    while (middle < end && !is_value_space(*middle)) ++middle;
-    middle = skip_value_space(middle);
-    if (middle >= end) return std::nullopt;
-    return Split{first, middle};
+// The last `c` in [first, end), or null; eight bytes per step.
+const char* find_last(const char* first, const char* end, char c) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    const char* p = end;
+    for (; p - first >= 8; p -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p - 8, 8);
+        const uint64_t x = word ^ pattern;
+        if (((x - kOnes) & ~x & (kOnes << 7)) != 0) break;  // a byte of x is zero
+    }
+    for (; p > first; --p)
+        if (p[-1] == c) return p - 1;
+    return nullptr;
 }
 
-// Two threads. This one reads the intensity values from the start, the
-// other counts the values before the split and then reads the rest; when
-// the text before the split is not plain (or the split is not in the
-// intensity block) the other stops and this one reads everything. Until the
-// count is known this thread reads chunk after chunk; should it pass the
-// split meanwhile, both write the same values at the same offsets. False
-// when this thread did not end exactly at the split (then nothing is
-// decided and one thread reads again).
+// The end of the values: before the whitespace at the end of the text and a
+// last line that starts with '#'.
+const char* values_end(const char* first, const char* end) {
+    const auto skip_space_back = [first](const char* e) {
+        while (e > first && is_value_space(e[-1])) --e;
+        return e;
+    };
+    const char* e = skip_space_back(end);
+    const char* line = e;
+    while (line > first && line[-1] != '\n') --line;
+    return line < e && *line == '#' ? skip_space_back(line) : e;
+}
+
+std::optional<Split> find_split(TextSource source, const Blocks& blocks) {
+    if (blocks.intens_count == 0) return std::nullopt;
+    source.skip_short_line(2);
+    const char* first = skip_value_space(source.position());
+    const char* end = values_end(first, source.end());
+    if (end <= first) return std::nullopt;
+    // The separator before the phase values is the last '#' (the reader
+    // takes any short line; the first thread checks where it ended).
+    const char* limit = end;
+    if (blocks.phase_count > 0) {
+        limit = find_last(first, end, '#');
+        if (limit == nullptr) return std::nullopt;
+    }
+    const auto share = static_cast<size_t>(end - first) / 100 * kSecondSharePercent;
+    const auto phase_text = static_cast<size_t>(end - limit);
+    const char* start = limit - std::min(static_cast<size_t>(limit - first), share > phase_text ? share - phase_text : 0);
+    // Forward to the next number start.
+    while (start < limit && !is_value_space(*start)) ++start;
+    start = skip_value_space(start);
+    if (start > limit || start <= first) start = limit;
+    return Split{first, start, limit};
+}
+
+// Two threads. This one reads the intensity values from the start; the
+// other counts the intensity values of its part (between the split and the
+// separator) and then reads them and the phase values. When its part is not
+// plain text the other stops and this one reads everything. Until the count
+// is known this thread reads chunk after chunk; should it pass the split
+// meanwhile, both write the same values at the same offsets. False when
+// this thread did not end exactly at the split (then nothing is decided and
+// one thread reads again).
 bool convert_in_two(const TextSource& source, const Blocks& blocks, const Split& split, int descriptor,
                     int32_t& read_error, int32_t& write_error) {
-    std::promise<uint64_t> counted;  // values before the split; 0: no second thread
-    std::future<uint64_t> count = counted.get_future();
+    // Intensity values of the second part; none: no second thread.
+    std::promise<std::optional<uint64_t>> counted;
+    std::future<std::optional<uint64_t>> count = counted.get_future();
     int32_t second_read = NO_ERROR;
     int32_t second_write = NO_ERROR;
-    std::thread second([&] {
-        uint64_t before = 0;
-        if (!count_plain_values(split.first_values, split.middle, before) || before >= blocks.intens_count)
-            before = 0;
-        counted.set_value(before);
-        if (before == 0) return;
-        TextSource text(split.middle, static_cast<size_t>(source.end() - split.middle));
+    const char* second_end = nullptr;  // where its intensity values ended
+    const auto read_second_part = [&] {
+        uint64_t second_values = 0;
+        if (!count_plain_values(split.start, split.count_limit, second_values) ||
+            second_values >= blocks.intens_count) {
+            counted.set_value(std::nullopt);
+            return;
+        }
+        counted.set_value(second_values);
+        TextSource text(split.start, static_cast<size_t>(source.end() - split.start));
         ChunkBuffer buffer;
-        Sink sink{nullptr, descriptor, blocks.header_size + 2 * before, &second_write};
-        second_read = stream_block<uint16_t>(text, blocks.intens_count - before, buffer, sink);
+        Sink sink{nullptr, descriptor, blocks.header_size + 2 * (blocks.intens_count - second_values), &second_write};
+        second_read = stream_block<uint16_t>(text, second_values, buffer, sink);
+        second_end = text.position();
         if (second_read == NO_ERROR) {
             text.skip_short_line(2);
             second_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
         }
-    });
+    };
+    std::thread second;
+    try {
+        second = std::thread(read_second_part);
+    } catch (const std::system_error&) {
+        return false;  // no second thread: one reads it all
+    }
 
     TextSource text(split.first_values, static_cast<size_t>(source.end() - split.first_values));
     ChunkBuffer buffer;
     int32_t first_write = NO_ERROR;
     Sink sink{nullptr, descriptor, blocks.header_size, &first_write};
-    std::optional<uint64_t> before;
+    std::optional<std::optional<uint64_t>> second_values;  // known once counted
     uint64_t done = 0;
+    uint64_t target = blocks.intens_count;
     int32_t first_read = NO_ERROR;
+    const auto take_count = [&] {
+        second_values = count.get();
+        if (*second_values) target -= **second_values;
+    };
     while (first_read == NO_ERROR) {
-        if (!before && count.wait_for(std::chrono::seconds(0)) == std::future_status::ready) before = count.get();
-        const uint64_t target = before && *before > 0 ? *before : blocks.intens_count;
+        if (!second_values && count.wait_for(std::chrono::seconds(0)) == std::future_status::ready) take_count();
         if (done >= target) break;
         const uint64_t n = std::min<uint64_t>(ChunkBuffer::kBytes / 2, target - done);
         first_read = stream_block<uint16_t>(text, n, buffer, sink);
         done += n;
     }
-    if (!before) before = count.get();
-    if (first_read == NO_ERROR && *before == 0) {
+    if (!second_values) take_count();
+    const bool alone = !*second_values;
+    // Past the split before its count was known: this thread reads the
+    // intensity block to its end, and both must end at the same place.
+    const bool passed = !alone && done > target;
+    if (first_read == NO_ERROR && passed && done < blocks.intens_count)
+        first_read = stream_block<uint16_t>(text, blocks.intens_count - done, buffer, sink);
+    const char* first_end = text.position();
+    if (first_read == NO_ERROR && alone) {
         text.skip_short_line(2);
         first_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
     }
     second.join();
-    if (first_read == NO_ERROR && done == *before && text.position() != split.middle) return false;
+    // The parts meet where one reader would be after the same values.
+    if (first_read == NO_ERROR && !alone && first_end != (passed ? second_end : split.start)) return false;
     read_error = first_read != NO_ERROR ? first_read : second_read;
     write_error = first_write != NO_ERROR ? first_write : second_write;
     return true;
@@ -208,7 +275,7 @@ int32_t convert(TextSource& source, const ConversionOutput& out, const Conversio
     const bool two = positioned && options.threads >= 2 &&
                      static_cast<size_t>(source.end() - source.position()) >= options.two_threads_from;
     if (two) {
-        if (const auto split = find_split(source)) {
+        if (const auto split = find_split(source, blocks)) {
             int32_t read_error = NO_ERROR;
             if (convert_in_two(source, blocks, *split, out.descriptor, read_error, write_error)) return read_error;
             write_error = NO_ERROR;  // everything is written again
@@ -220,10 +287,11 @@ int32_t convert(TextSource& source, const ConversionOutput& out, const Conversio
 }  // namespace
 
 ConversionResult convert_ascii_to_binary(const char* input, const ConversionOutput& out,
-                                         const ConversionOptions& options) {
+                                         const ConversionOptions& options, plat::MappedFile* input_file) {
     ConversionResult result;
     int line_number = 0;  // no line has been read when the file cannot be opened
-    plat::MappedFile file;
+    plat::MappedFile own_file;
+    plat::MappedFile& file = input_file != nullptr ? *input_file : own_file;
     if (file.open(input) != 0) {
         result.read_error = ERR_CANT_OPEN_FILE;
     } else {

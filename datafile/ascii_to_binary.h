@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace plat {
+class MappedFile;
+}
+
 namespace kelm::datafile {
 
 // Where the binary file goes.
@@ -36,7 +40,11 @@ struct ConversionResult {
 // otherwise (a device or pipe) the whole input is checked first, so that a
 // reader error writes nothing. The output bytes are the same with one
 // thread or two.
+// `input_file`, when given, is where the input is opened and kept after the
+// call: a program may release it on another thread while it finishes the
+// output. Otherwise the input is released before the call returns.
 ConversionResult convert_ascii_to_binary(const char* input, const ConversionOutput& out,
-                                         const ConversionOptions& options = {});
+                                         const ConversionOptions& options = {},
+                                         plat::MappedFile* input_file = nullptr);
 
 }  // namespace kelm::datafile

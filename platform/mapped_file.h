@@ -38,6 +38,10 @@ public:
     // reads ahead of the parser.
     void advise_sequential() const;
 
+    // Releases the bytes (also done by the destructor): unmapping a large
+    // file takes a while, which a program may spend on another thread.
+    void close() { release(); }
+
 private:
     void release();
 
