@@ -110,6 +110,37 @@ TEST_F(Conversion, TextThatIsNotPlainIsReadByOneThreadAlike) {
     text = data_file(3, " ", 10);
     text.insert(text.find("#\r\n") + 3, "00000000000000000000007 -0 ");
     expect_as_reader_and_writer(text, "long digit runs");
+    // Late in the intensity block, in the second thread's part; and a '+'
+    // among the phase values.
+    text = data_file(3, " ", 11);
+    const size_t separator = text.find("#\r\n", text.find("#\r\n") + 3);
+    text.insert(text.rfind(' ', separator - 40) + 1, "+");
+    expect_as_reader_and_writer(text, "plus sign in the second part");
+    text.insert(text.find("#\r\n", separator) + 3, "+");
+    expect_as_reader_and_writer(text, "plus sign among the phase values");
+}
+
+// The reader takes any short line between the blocks and as many numbers
+// before it as there are: where the two threads' parts do not meet, one
+// thread reads again and the result is the reader's.
+TEST_F(Conversion, BlocksThatDoNotSplitWhereExpectedAreReadAlike) {
+    const std::string good = data_file(4, " ", 12);
+    const size_t first = good.find("#\r\n") + 3;
+    const size_t separator = good.find("#\r\n", first);
+    std::string text = good;
+    text.replace(separator, 1, "x");
+    expect_as_reader_and_writer(text, "separator without '#'");
+    // More numbers than intensity values before the separator: the extra
+    // ones are read as the separator line and phase values.
+    text = good;
+    text.insert(separator, "1 2 3 4 5 6 7 ");
+    expect_as_reader_and_writer(text, "numbers to spare");
+    // No closing line after the phase values.
+    text = good.substr(0, good.rfind("#"));
+    expect_as_reader_and_writer(text, "no closing line");
+    // Phase values with '#' after them on the last line.
+    text = good + "# a comment\r\n";
+    expect_as_reader_and_writer(text, "two closing lines");
 }
 
 TEST_F(Conversion, FaultsInEitherHalfAreTheReadersFaults) {
