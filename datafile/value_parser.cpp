@@ -180,6 +180,127 @@ namespace avx2 {
 
 inline uint32_t half_mask(__m256i bytes) { return static_cast<uint32_t>(_mm256_movemask_epi8(bytes)); }
 
+constexpr bool kConvertsGroups = true;
+
+// Per 64-bit lane: the bytes as values 0-9 (others above 9) in `digits`,
+// and returned, the bytes at or below a non-digit further up the lane (all
+// but the number's digits at the top), as 0xFF.
+inline __m256i below_digits(__m256i bytes, __m256i& digits) {
+    digits = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
+    __m256i below = _mm256_andnot_si256(is_digit, _mm256_set1_epi8(-1));
+    below = _mm256_or_si256(below, _mm256_srli_epi64(below, 8));
+    below = _mm256_or_si256(below, _mm256_srli_epi64(below, 16));
+    return _mm256_or_si256(below, _mm256_srli_epi64(below, 32));
+}
+
+// The value of the digits of each lane (up to eight, the others cleared),
+// combined pairwise by multiply-adds.
+inline __m256i lane_values(__m256i digits) {
+    const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));
+    const __m256i quads = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    return _mm256_add_epi64(_mm256_mul_epu32(quads, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(quads, 32));
+}
+
+inline long long load_lane(const char* p) {
+    long long lane;
+    std::memcpy(&lane, p, 8);
+    return lane;
+}
+
+// The first `take` numbers that end in `ends` in the block at `p`, converted
+// four at a time: the eight bytes up to each number's last digit go into one
+// 64-bit lane (from `before`, the 64 bytes before the block, where the lane
+// reaches back past the block); the digits above the lane's last non-digit
+// are kept and combined pairwise by multiply-adds. For a phase value the
+// eight bytes before those go into a second lane, so up to sixteen digits
+// are read. Returns the ends whose numbers are to be read again one by one
+// (longer digit runs, eight-digit intensities, values out of range); their
+// stored values are wrong.
+template <typename T, ValueOrder O>
+uint64_t convert_groups(const char* before, const char* p, uint64_t ends, size_t take, T* out) {
+    alignas(32) char window[128];
+    std::memcpy(window, before, 64);
+    std::memcpy(window + 64, p, 64);
+    // Where each lane starts in `window`, in order; the unused ones of the
+    // last group read the start of the block.
+    alignas(16) int32_t lane_start[64 + 4];
+    size_t n = 0;
+    for (uint64_t e = ends; e != 0; e &= e - 1) lane_start[n++] = std::countr_zero(e) + 57;
+    for (size_t i = n; i < n + 4; ++i) lane_start[i] = 57;
+    uint64_t redo = 0;
+    for (size_t done = 0; done < take; done += 4) {
+        const __m256i bytes = _mm256_set_epi64x(load_lane(window + lane_start[done + 3]),
+                                                load_lane(window + lane_start[done + 2]),
+                                                load_lane(window + lane_start[done + 1]),
+                                                load_lane(window + lane_start[done]));
+        __m256i digits;
+        const __m256i below = below_digits(bytes, digits);
+        __m256i values = lane_values(_mm256_andnot_si256(below, digits));
+        // Lanes that are all digits: the number may go on below them.
+        const __m256i full = _mm256_cmpeq_epi64(below, _mm256_setzero_si256());
+        __m256i again;
+        if constexpr (std::is_same_v<T, uint16_t>) {
+            again = _mm256_or_si256(full, _mm256_cmpgt_epi64(values, _mm256_set1_epi64x(65535)));
+        } else {
+            __m256i sign_lane = bytes;
+            __m256i sign_below = below;
+            __m256i too_long = _mm256_setzero_si256();
+            if (_mm256_movemask_pd(_mm256_castsi256_pd(full)) != 0) {
+                // For the lanes that are all digits, the eight bytes before.
+                const __m256i upper_bytes = _mm256_set_epi64x(load_lane(window + lane_start[done + 3] - 8),
+                                                              load_lane(window + lane_start[done + 2] - 8),
+                                                              load_lane(window + lane_start[done + 1] - 8),
+                                                              load_lane(window + lane_start[done] - 8));
+                __m256i upper_digits;
+                const __m256i upper_below = below_digits(upper_bytes, upper_digits);
+                const __m256i upper =
+                    _mm256_and_si256(full, lane_values(_mm256_andnot_si256(upper_below, upper_digits)));
+                values = _mm256_add_epi64(values, _mm256_mul_epu32(upper, _mm256_set1_epi64x(100000000)));
+                sign_lane = _mm256_blendv_epi8(bytes, upper_bytes, full);
+                sign_below = _mm256_blendv_epi8(below, upper_below, full);
+                // Sixteen digits may go on further.
+                too_long = _mm256_and_si256(full, _mm256_cmpeq_epi64(upper_below, _mm256_setzero_si256()));
+            }
+            // The byte just below the digits may be a minus.
+            const __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(sign_lane, _mm256_set1_epi8('-')),
+                                                   _mm256_andnot_si256(_mm256_srli_epi64(sign_below, 8), sign_below));
+            const __m256i negative =
+                _mm256_andnot_si256(_mm256_cmpeq_epi64(minus, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+            // Beyond 2^31 (a negative value may reach it) is out of range.
+            const __m256i limit = _mm256_sub_epi64(_mm256_set1_epi64x(INT32_MAX), negative);
+            again = _mm256_or_si256(too_long, _mm256_cmpgt_epi64(values, limit));
+            values = _mm256_blendv_epi8(values, _mm256_sub_epi64(_mm256_setzero_si256(), values), negative);
+        }
+        // The low 16 or 32 bits of each lane, in the order asked for.
+        const __m256i order =
+            std::is_same_v<T, uint16_t>
+                ? (O == ValueOrder::BigEndian ? _mm256_setr_epi8(1, 0, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                 -1, 1, 0, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                 -1, -1)
+                                              : _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                 -1, 0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                 -1, -1))
+                : (O == ValueOrder::BigEndian ? _mm256_setr_epi8(3, 2, 1, 0, 11, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1,
+                                                                 -1, 3, 2, 1, 0, 11, 10, 9, 8, -1, -1, -1, -1, -1, -1,
+                                                                 -1, -1)
+                                              : _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1,
+                                                                 -1, 0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1,
+                                                                 -1, -1));
+        const __m256i picked = _mm256_shuffle_epi8(values, order);
+        const __m128i low_half = _mm256_castsi256_si128(picked);
+        const __m128i high_half = _mm256_extracti128_si256(picked, 1);
+        const __m128i words = std::is_same_v<T, uint16_t> ? _mm_unpacklo_epi32(low_half, high_half)
+                                                          : _mm_unpacklo_epi64(low_half, high_half);
+        const size_t lanes = std::min<size_t>(4, take - done);
+        std::memcpy(out + done, &words, lanes * sizeof(T));
+        const auto again_lanes = static_cast<uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(again))) &
+                                 ((uint64_t{1} << lanes) - 1);
+        if (again_lanes != 0) redo |= _pdep_u64(again_lanes << done, ends);
+    }
+    return redo;
+}
+
 inline Masks classify(const char* p) {
     Masks m{0, 0, 0};
     for (int half = 0; half < 2; ++half) {
