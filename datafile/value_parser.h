@@ -6,9 +6,9 @@
 // value and a following sign. A value out of its type's range fails rather
 // than wrapping ("-0" is zero). The parser classifies the text 64 bytes at
 // a time with vector instructions, block after block at fixed steps, and
-// converts the numbers of up to eight characters that end in a block eight
-// per step (AVX-512) or one per step with a few multiplications; anything
-// unusual (a '+', a sign inside a number, long digit runs, other
+// converts the numbers that end in a block eight per step (AVX-512), four
+// per step (AVX2) or one per step (portable), up to sixteen digits each;
+// anything unusual (a '+', a sign inside a number, longer digit runs, other
 // characters, the end of the text) goes through the one-value-at-a-time
 // path, which gives the same results.
 //
