@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     const Size sizes[] = {{"512 x 512", 512, 512}, {"1024 x 1024", 1024, 1024}, {"2048 x 2048", 2048, 2048}};
 
     std::printf("mapconv against the fscanf-per-value baseline, whole processes, 4 frames + phase, input in the\n"
-                "page cache; median of %d runs (baseline: 1 run); peak memory beyond the mapped input\n\n",
+                "page cache; median of %d runs (baseline: up to 3); peak memory beyond the mapped input\n\n",
                 repeats);
     std::printf("%-12s %8s %-9s %9s %9s %8s %9s %12s\n", "size", "MB", "program", "wall ms", "MB/s", "CPU ms",
                 "x base", "peak+ MiB");
@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
     // be two threads' byte for byte.
     bool same_data = true;
     bool same_bytes = true;
-    double mb_per_cpu_s[3] = {};
+    double sizes_mb[3] = {};
+    double cpu_s[3] = {};
     int index = 0;
     for (const Size& size : sizes) {
         const std::string input = (folder / "in.asc").string();
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
         const double mb = static_cast<double>(fs::file_size(input)) / 1e6;
         const double input_mib = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
 
-        const RunResult base = median_of({self, "--baseline", input, baseline_output}, 1, baseline_output);
+        const RunResult base =
+            median_of({self, "--baseline", input, baseline_output}, std::min(repeats, 3), baseline_output);
         std::printf("%-12s %8.1f %-9s %9.1f %9.1f %8.1f %9s %12s\n", size.name, mb, "fscanf", base.seconds * 1e3,
                     mb / base.seconds, base.cpu_seconds * 1e3, "1.0", "-");
         // Outputs are compared after the runs: the benchmark holds no large
@@ -173,7 +175,10 @@ int main(int argc, char** argv) {
             std::printf("%-12s %8.1f mapconv %s %9.1f %9.1f %8.1f %8.1fx %12.1f\n", "", mb, threads,
                         r.seconds * 1e3, mb / r.seconds, r.cpu_seconds * 1e3, base.seconds / r.seconds,
                         r.peak_mib - input_mib);
-            if (threads[0] == '1') mb_per_cpu_s[index] = mb / r.cpu_seconds;
+            if (threads[0] == '1') {
+                sizes_mb[index] = mb;
+                cpu_s[index] = r.cpu_seconds;
+            }
         }
         const std::string one = file_bytes(one_thread_output);
         const std::string base_bytes = file_bytes(baseline_output);
@@ -188,7 +193,10 @@ int main(int argc, char** argv) {
     std::printf("\ndata after the header identical to the baseline's at every size: %s; "
                 "two threads' output identical to one thread's: %s\n",
                 same_data ? "yes" : "NO", same_bytes ? "yes" : "NO");
-    std::printf("one thread, MB per CPU second at the three sizes: %.0f, %.0f, %.0f (equal = linear cost)\n",
-                mb_per_cpu_s[0], mb_per_cpu_s[1], mb_per_cpu_s[2]);
+    // What each further MB costs, apart from the fixed cost of a run
+    // (start-up, the final fsync).
+    std::printf("one thread, MB per CPU second from the first size to the second and from the second to the "
+                "third: %.0f, %.0f (equal = linear cost)\n",
+                (sizes_mb[1] - sizes_mb[0]) / (cpu_s[1] - cpu_s[0]), (sizes_mb[2] - sizes_mb[1]) / (cpu_s[2] - cpu_s[1]));
     return same_data && same_bytes ? 0 : 1;
 }
