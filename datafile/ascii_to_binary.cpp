@@ -90,22 +90,25 @@ struct Blocks {
 
 // Where a second thread starts: a number start in the intensity block. It
 // reads the intensity values from there to the end of the block, then the
-// phase values. It counts the intensity values of its own part, up to the
-// separator line found from the end of the text; their offsets follow from
-// the end of the intensity block, so the first thread, which reads from the
-// start, never waits for a count of its own part.
+// phase values. It finds its start itself and counts the intensity values of
+// its own part, up to the separator line found from the end of the text;
+// their offsets follow from the end of the intensity block, so the first
+// thread, which reads from the start, never waits for it.
 struct Split {
-    const char* first_values;  // the first intensity value
-    const char* start;         // the second thread's first value
-    const char* count_limit;   // the end of the intensity values, as found from the end
+    const char* start;        // the second thread's first value
+    const char* count_limit;  // the end of the intensity values, as found from the end
 };
 
-// The second thread's share of the value text, in percent: it also counts
-// the intensity values of its part.
-constexpr size_t kSecondSharePercent = 47;
+// The second thread's share of the value text, in percent: it also finds
+// the separator and counts the intensity values of its part.
+constexpr size_t kSecondSharePercent = 45;
 
-// The last `c` in [first, end), or null; eight bytes per step.
+// The last `c` in [first, end), or null: the C library's vector search
+// where it has one, else eight bytes per step.
 const char* find_last(const char* first, const char* end, char c) {
+#ifdef __GLIBC__
+    return static_cast<const char*>(::memrchr(first, c, static_cast<size_t>(end - first)));
+#else
     constexpr uint64_t kOnes = 0x0101010101010101;
     const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
     const char* p = end;
@@ -118,6 +121,7 @@ const char* find_last(const char* first, const char* end, char c) {
     for (; p > first; --p)
         if (p[-1] == c) return p - 1;
     return nullptr;
+#endif
 }
 
 // The end of the values: before the whitespace at the end of the text and a
@@ -133,11 +137,8 @@ const char* values_end(const char* first, const char* end) {
     return line < e && *line == '#' ? skip_space_back(line) : e;
 }
 
-std::optional<Split> find_split(TextSource source, const Blocks& blocks) {
-    if (blocks.intens_count == 0) return std::nullopt;
-    source.skip_short_line(2);
-    const char* first = skip_value_space(source.position());
-    const char* end = values_end(first, source.end());
+std::optional<Split> find_split(const char* first, const char* text_end, const Blocks& blocks) {
+    const char* end = values_end(first, text_end);
     if (end <= first) return std::nullopt;
     // The separator before the phase values is the last '#' (the reader
     // takes any short line; the first thread checks where it ended).
@@ -153,37 +154,41 @@ std::optional<Split> find_split(TextSource source, const Blocks& blocks) {
     while (start < limit && !is_value_space(*start)) ++start;
     start = skip_value_space(start);
     if (start > limit || start <= first) start = limit;
-    return Split{first, start, limit};
+    return Split{start, limit};
 }
 
-// Two threads. This one reads the intensity values from the start; the
-// other counts the intensity values of its part (between the split and the
-// separator) and then reads them and the phase values. When its part is not
-// plain text the other stops and this one reads everything. Until the count
-// is known this thread reads chunk after chunk; should it pass the split
-// meanwhile, both write the same values at the same offsets. False when
-// this thread did not end exactly at the split (then nothing is decided and
-// one thread reads again).
-bool convert_in_two(const TextSource& source, const Blocks& blocks, const Split& split, int descriptor,
+// Two threads. This one reads the intensity values from `first` on; the
+// other finds its part, counts its intensity values (between its start and
+// the separator) and then reads them and the phase values. When it finds no
+// part or its part is not plain text, this one reads everything. Until the
+// count is known this thread reads chunk after chunk; should it pass the
+// split meanwhile, both write the same values at the same offsets. False
+// when the parts do not meet where one reader would be after the same
+// values (then nothing is decided and one thread reads again).
+bool convert_in_two(const TextSource& source, const char* first, const Blocks& blocks, int descriptor,
                     int32_t& read_error, int32_t& write_error) {
-    // Intensity values of the second part; none: no second thread.
-    std::promise<std::optional<uint64_t>> counted;
-    std::future<std::optional<uint64_t>> count = counted.get_future();
+    struct SecondPart {
+        const char* start;
+        uint64_t intens_values;
+    };
+    std::promise<std::optional<SecondPart>> counted;  // none: no second part
+    std::future<std::optional<SecondPart>> count = counted.get_future();
     int32_t second_read = NO_ERROR;
     int32_t second_write = NO_ERROR;
     const char* second_end = nullptr;  // where its intensity values ended
     const auto read_second_part = [&] {
-        uint64_t second_values = 0;
-        if (!count_plain_values(split.start, split.count_limit, second_values) ||
-            second_values >= blocks.intens_count) {
+        const std::optional<Split> split = find_split(first, source.end(), blocks);
+        uint64_t values = 0;
+        if (!split || !count_plain_values(split->start, split->count_limit, values) ||
+            values >= blocks.intens_count) {
             counted.set_value(std::nullopt);
             return;
         }
-        counted.set_value(second_values);
-        TextSource text(split.start, static_cast<size_t>(source.end() - split.start));
+        counted.set_value(SecondPart{split->start, values});
+        TextSource text(split->start, static_cast<size_t>(source.end() - split->start));
         ChunkBuffer buffer;
-        Sink sink{nullptr, descriptor, blocks.header_size + 2 * (blocks.intens_count - second_values), &second_write};
-        second_read = stream_block<uint16_t>(text, second_values, buffer, sink);
+        Sink sink{nullptr, descriptor, blocks.header_size + 2 * (blocks.intens_count - values), &second_write};
+        second_read = stream_block<uint16_t>(text, values, buffer, sink);
         second_end = text.position();
         if (second_read == NO_ERROR) {
             text.skip_short_line(2);
@@ -197,27 +202,27 @@ bool convert_in_two(const TextSource& source, const Blocks& blocks, const Split&
         return false;  // no second thread: one reads it all
     }
 
-    TextSource text(split.first_values, static_cast<size_t>(source.end() - split.first_values));
+    TextSource text(first, static_cast<size_t>(source.end() - first));
     ChunkBuffer buffer;
     int32_t first_write = NO_ERROR;
     Sink sink{nullptr, descriptor, blocks.header_size, &first_write};
-    std::optional<std::optional<uint64_t>> second_values;  // known once counted
+    std::optional<std::optional<SecondPart>> second_part;  // known once counted
     uint64_t done = 0;
     uint64_t target = blocks.intens_count;
     int32_t first_read = NO_ERROR;
     const auto take_count = [&] {
-        second_values = count.get();
-        if (*second_values) target -= **second_values;
+        second_part = count.get();
+        if (*second_part) target -= (*second_part)->intens_values;
     };
     while (first_read == NO_ERROR) {
-        if (!second_values && count.wait_for(std::chrono::seconds(0)) == std::future_status::ready) take_count();
+        if (!second_part && count.wait_for(std::chrono::seconds(0)) == std::future_status::ready) take_count();
         if (done >= target) break;
         const uint64_t n = std::min<uint64_t>(ChunkBuffer::kBytes / 2, target - done);
         first_read = stream_block<uint16_t>(text, n, buffer, sink);
         done += n;
     }
-    if (!second_values) take_count();
-    const bool alone = !*second_values;
+    if (!second_part) take_count();
+    const bool alone = !*second_part;
     // Past the split before its count was known: this thread reads the
     // intensity block to its end, and both must end at the same place.
     const bool passed = !alone && done > target;
@@ -230,9 +235,10 @@ bool convert_in_two(const TextSource& source, const Blocks& blocks, const Split&
     }
     second.join();
     // The parts meet where one reader would be after the same values.
-    if (first_read == NO_ERROR && !alone && first_end != (passed ? second_end : split.start)) return false;
+    if (first_read == NO_ERROR && !alone && first_end != (passed ? second_end : (*second_part)->start)) return false;
     read_error = first_read != NO_ERROR ? first_read : second_read;
-    write_error = first_write != NO_ERROR ? first_write : second_write;
+    // An earlier error (the header's write) stays the error.
+    if (write_error == NO_ERROR) write_error = first_write != NO_ERROR ? first_write : second_write;
     return true;
 }
 
@@ -275,11 +281,14 @@ int32_t convert(TextSource& source, const ConversionOutput& out, const Conversio
     const bool two = positioned && options.threads >= 2 &&
                      static_cast<size_t>(source.end() - source.position()) >= options.two_threads_from;
     if (two) {
-        if (const auto split = find_split(source, blocks)) {
-            int32_t read_error = NO_ERROR;
-            if (convert_in_two(source, blocks, *split, out.descriptor, read_error, write_error)) return read_error;
-            write_error = NO_ERROR;  // everything is written again
-        }
+        TextSource values = source;
+        values.skip_short_line(2);
+        const char* first = skip_value_space(values.position());
+        // When the parts do not meet, one thread writes everything again;
+        // an error of the header's write stays.
+        int32_t read_error = NO_ERROR;
+        if (blocks.intens_count > 0 && convert_in_two(source, first, blocks, out.descriptor, read_error, write_error))
+            return read_error;
     }
     return stream_blocks(source, blocks.intens_count, blocks.phase_count, sink);
 }
