@@ -63,7 +63,7 @@ int32_t datafile_read_ascii(const char* path, datafile_ident* ident, datafile_re
         if (file.open(path) != 0) {
             result = ERR_CANT_OPEN_FILE;
         } else {
-            file.advise_sequential();
+            file.advise_read_ahead();
             TextSource source(file.data(), file.size());
             result = kelm::datafile::read_ascii_header(source, {*ident, *record, intens, phase}, line_number);
             if (result == NO_ERROR) result = read_file(source, intens, phase);

@@ -304,7 +304,7 @@ ConversionResult convert_ascii_to_binary(const char* input, const ConversionOutp
     if (file.open(input) != 0) {
         result.read_error = ERR_CANT_OPEN_FILE;
     } else {
-        file.advise_sequential();
+        file.advise_read_ahead();
         TextSource source(file.data(), file.size());
         result.read_error = convert(source, out, options, line_number, result.write_error);
         // The file shrank under the mapping (another process truncated it):

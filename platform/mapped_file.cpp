@@ -118,9 +118,11 @@ int MappedFile::open(const char* path) {
 
 bool MappedFile::lost() const { return mapping_lost(guard_slot_); }
 
-void MappedFile::advise_sequential() const {
+void MappedFile::advise_read_ahead() const {
     if (!mapped_) return;
-    (void)::madvise(data_, size_, MADV_SEQUENTIAL);
+    // Not MADV_SEQUENTIAL: it lets the pages go first once read (a file
+    // converted again is then read from the disk again) and made the
+    // conversion slower where the second thread searches from the end.
     (void)::madvise(data_, size_, MADV_WILLNEED);
 }
 

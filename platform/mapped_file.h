@@ -34,9 +34,9 @@ public:
     // the process with SIGBUS).
     bool lost() const;
 
-    // Tells the system the bytes will be read once, front to back, so it
-    // reads ahead of the parser.
-    void advise_sequential() const;
+    // Tells the system all the bytes will be read soon, so it reads what is
+    // not in memory yet ahead of the parser.
+    void advise_read_ahead() const;
 
     // Releases the bytes (also done by the destructor): unmapping a large
     // file takes a while, which a program may spend on another thread.
