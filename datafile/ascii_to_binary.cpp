@@ -101,7 +101,7 @@ struct Split {
 
 // The second thread's share of the value text, in percent: it also finds
 // the separator and counts the intensity values of its part.
-constexpr size_t kSecondSharePercent = 45;
+constexpr size_t kSecondSharePercent = 40;
 
 // The last `c` in [first, end), or null: the C library's vector search
 // where it has one, else eight bytes per step.
@@ -157,11 +157,11 @@ std::optional<Split> find_split(const char* first, const char* text_end, const B
     return Split{start, limit};
 }
 
-// Two threads. This one reads the intensity values from `first` on; the
-// other finds its part, counts its intensity values (between its start and
-// the separator) and then reads them and the phase values. When it finds no
-// part or its part is not plain text, this one reads everything. Until the
-// count is known this thread reads chunk after chunk; should it pass the
+// Two threads. The first part reads the intensity values from `first` on;
+// the second finds its part, counts its intensity values (between its start
+// and the separator) and then reads them and the phase values. When it finds
+// no part or its part is not plain text, the first reads everything. Until
+// the count is known the first reads chunk after chunk; should it pass the
 // split meanwhile, both write the same values at the same offsets. False
 // when the parts do not meet where one reader would be after the same
 // values (then nothing is decided and one thread reads again).
@@ -195,45 +195,54 @@ bool convert_in_two(const TextSource& source, const char* first, const Blocks& b
             second_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
         }
     };
-    std::thread second;
+    std::optional<std::optional<SecondPart>> second_part;  // known once counted
+    int32_t first_read = NO_ERROR;
+    int32_t first_write = NO_ERROR;
+    const char* first_end = nullptr;
+    bool passed = false;
+    const auto read_first_part = [&] {
+        TextSource text(first, static_cast<size_t>(source.end() - first));
+        ChunkBuffer buffer;
+        Sink sink{nullptr, descriptor, blocks.header_size, &first_write};
+        uint64_t done = 0;
+        uint64_t target = blocks.intens_count;
+        const auto take_count = [&] {
+            second_part = count.get();
+            if (*second_part) target -= (*second_part)->intens_values;
+        };
+        while (first_read == NO_ERROR) {
+            if (!second_part && count.wait_for(std::chrono::seconds(0)) == std::future_status::ready) take_count();
+            if (done >= target) break;
+            const uint64_t n = std::min<uint64_t>(ChunkBuffer::kBytes / 2, target - done);
+            first_read = stream_block<uint16_t>(text, n, buffer, sink);
+            done += n;
+        }
+        if (!second_part) take_count();
+        const bool alone = !*second_part;
+        // Past the split before its count was known: this part is read to
+        // the end of the intensity block, and both must end at the same
+        // place.
+        passed = !alone && done > target;
+        if (first_read == NO_ERROR && passed && done < blocks.intens_count)
+            first_read = stream_block<uint16_t>(text, blocks.intens_count - done, buffer, sink);
+        first_end = text.position();
+        if (first_read == NO_ERROR && alone) {
+            text.skip_short_line(2);
+            first_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
+        }
+    };
+    // The first part goes to the new thread: it needs nothing to start,
+    // and a thread can be slow to get a core; this one has the search and
+    // the count before it.
+    std::thread first_thread;
     try {
-        second = std::thread(read_second_part);
+        first_thread = std::thread(read_first_part);
     } catch (const std::system_error&) {
         return false;  // no second thread: one reads it all
     }
-
-    TextSource text(first, static_cast<size_t>(source.end() - first));
-    ChunkBuffer buffer;
-    int32_t first_write = NO_ERROR;
-    Sink sink{nullptr, descriptor, blocks.header_size, &first_write};
-    std::optional<std::optional<SecondPart>> second_part;  // known once counted
-    uint64_t done = 0;
-    uint64_t target = blocks.intens_count;
-    int32_t first_read = NO_ERROR;
-    const auto take_count = [&] {
-        second_part = count.get();
-        if (*second_part) target -= (*second_part)->intens_values;
-    };
-    while (first_read == NO_ERROR) {
-        if (!second_part && count.wait_for(std::chrono::seconds(0)) == std::future_status::ready) take_count();
-        if (done >= target) break;
-        const uint64_t n = std::min<uint64_t>(ChunkBuffer::kBytes / 2, target - done);
-        first_read = stream_block<uint16_t>(text, n, buffer, sink);
-        done += n;
-    }
-    if (!second_part) take_count();
+    read_second_part();
+    first_thread.join();
     const bool alone = !*second_part;
-    // Past the split before its count was known: this thread reads the
-    // intensity block to its end, and both must end at the same place.
-    const bool passed = !alone && done > target;
-    if (first_read == NO_ERROR && passed && done < blocks.intens_count)
-        first_read = stream_block<uint16_t>(text, blocks.intens_count - done, buffer, sink);
-    const char* first_end = text.position();
-    if (first_read == NO_ERROR && alone) {
-        text.skip_short_line(2);
-        first_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
-    }
-    second.join();
     // The parts meet where one reader would be after the same values.
     if (first_read == NO_ERROR && !alone && first_end != (passed ? second_end : (*second_part)->start)) return false;
     read_error = first_read != NO_ERROR ? first_read : second_read;
