@@ -104,21 +104,12 @@ struct Split {
 constexpr size_t kSecondSharePercent = 40;
 
 // The last `c` in [first, end), or null: the C library's vector search
-// where it has one, else eight bytes per step.
+// where it has one.
 const char* find_last(const char* first, const char* end, char c) {
 #ifdef __GLIBC__
     return static_cast<const char*>(::memrchr(first, c, static_cast<size_t>(end - first)));
 #else
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
-    const char* p = end;
-    for (; p - first >= 8; p -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p - 8, 8);
-        const uint64_t x = word ^ pattern;
-        if (((x - kOnes) & ~x & (kOnes << 7)) != 0) break;  // a byte of x is zero
-    }
-    for (; p > first; --p)
+    for (const char* p = end; p > first; --p)
         if (p[-1] == c) return p - 1;
     return nullptr;
 #endif
