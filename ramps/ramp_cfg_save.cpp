@@ -14,18 +14,11 @@ namespace {
 rr_ramp_cfg_t entry_of(const rr_ramp_t& ramp) {
     const rr_ramp_hdr_t& h = ramp.hdr;
     rr_ramp_cfg_t entry{};
-    entry.rampType = h.rampType;
-    entry.wavelenSelect = h.wavelenSelect;
     const std::string_view name(ramp.name, strnlen(ramp.name, sizeof ramp.name));
     rr_copy_name(entry.fileName, name.starts_with('+') ? "+" : name);
-    entry.scanLen = h.scanLen;
-    entry.cameraRate = h.cameraRate;
+    rr_scan_settings_to_entry(h, entry);
     entry.cameraInterlace = h.cameraInterlace;
-    entry.grabSkip = h.grabSkip;
-    entry.fringesPerFrame = h.fringesPerFrame;
-    entry.rampSlope = h.rampSlope;
-    entry.objMag = h.objMag;
-    entry.scanCal = h.scanCal;
+    entry.wavelenSelect = h.wavelenSelect;
     entry.hide = ramp.hide;
     return entry;
 }

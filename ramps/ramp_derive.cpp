@@ -76,15 +76,8 @@ int32_t retime(rr_ramp_hdr_t& d, double speed_ratio) {
 
 int32_t build(const rr_ramp_cfg_t& entry, const rr_ramp_t& base, rr_ramp_t& d) {
     rr_ramp_hdr_t& h = d.hdr;
-    h.rampType = entry.rampType;
-    h.cameraRate = entry.cameraRate;
-    h.scanLen = entry.scanLen;
+    rr_scan_settings_to_header(entry, h);
     h.cameraInterlace = entry.cameraInterlace;
-    h.grabSkip = entry.grabSkip;
-    h.fringesPerFrame = entry.fringesPerFrame;
-    h.rampSlope = entry.rampSlope;
-    h.objMag = entry.objMag;
-    h.scanCal = entry.scanCal;
     h.wavelenSelect = entry.wavelenSelect;
 
     const double speed_ratio = scan_speed(h) / scan_speed(base.hdr);

@@ -53,14 +53,7 @@ int32_t rr_make_extprofile_ramp(const SystemInfo& instrument, const rr_ramp_cfg_
     }
 
     rr_ramp_hdr_t& h = ramp.hdr;
-    h.rampType = entry.rampType;
-    h.cameraRate = entry.cameraRate;
-    h.grabSkip = entry.grabSkip;
-    h.rampSlope = entry.rampSlope;
-    h.scanLen = entry.scanLen;
-    h.scanCal = entry.scanCal;
-    h.fringesPerFrame = entry.fringesPerFrame;
-    h.objMag = entry.objMag;
+    rr_scan_settings_to_header(entry, h);
     h.sampleClkFreq = 5.0f;
     h.offset = 32768;
     h.polar = static_cast<unsigned char>(name[dot + 1]);
