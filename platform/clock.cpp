@@ -8,8 +8,14 @@ namespace plat {
 
 namespace {
 
-SystemClock g_system_clock;
-std::atomic<Clock*> g_clock{&g_system_clock};
+// Lives as long as the process: a background thread (the device poll) may
+// still wait on it while the program's static objects are destroyed.
+SystemClock& system_clock() {
+    static SystemClock* const system = new SystemClock;
+    return *system;
+}
+
+std::atomic<Clock*> g_clock{nullptr};  // null: the system clock
 
 }  // namespace
 
@@ -47,9 +53,12 @@ int64_t SystemClock::wall_time_ms() {
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-Clock& clock() { return *g_clock.load(); }
+Clock& clock() {
+    Clock* const c = g_clock.load();
+    return c != nullptr ? *c : system_clock();
+}
 
-void set_clock(Clock* c) { g_clock.store(c != nullptr ? c : &g_system_clock); }
+void set_clock(Clock* c) { g_clock.store(c); }
 
 std::tm local_time(std::time_t t) {
     std::tm out{};
