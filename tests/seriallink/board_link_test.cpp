@@ -416,11 +416,17 @@ TEST_P(BoardReceive, DrainAfterABadLengthByteIsBounded) {
     uint8_t answer[UZ_MAX_ANSWER] = {};
     EXPECT_EQ(uz_query(si, query.code, answer, query.reqLen), ERR_UZ_RECV_FAILED);
     // What the drain left is still on its way: the call came back long
-    // before the board stopped sending.
+    // before the board stopped sending. Collected for up to 5 s, whatever
+    // the gaps a busy machine puts between the simulator's bytes.
     uint8_t rest[64];
     int32_t got = 0;
     const sio_timeouts_t collect{300, 0, 5000, 0, 1000};
-    sio_read_data_within(si->link.boardPort, rest, static_cast<int32_t>(sizeof rest), &got, &collect);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got < 15 && std::chrono::steady_clock::now() < deadline) {
+        int32_t more = 0;
+        sio_read_data_within(si->link.boardPort, rest + got, static_cast<int32_t>(sizeof rest) - got, &more, &collect);
+        got += more;
+    }
     EXPECT_GE(got, 15) << "bytes left after the drain";
     sim.serial().set_byte_gap_ms(0);
 }
