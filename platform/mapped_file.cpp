@@ -1,6 +1,7 @@
 #include "platform/mapped_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,24 @@ namespace {
 size_t page_size() {
     const long page = ::sysconf(_SC_PAGESIZE);
     return page > 0 ? static_cast<size_t>(page) : 4096;
+}
+
+// Large pages of the page cache can be mapped whole only where the file's
+// offset and the address agree modulo their size.
+constexpr size_t kLargePage = size_t{2} << 20;
+
+// An inaccessible zero-filled area of `bytes`, starting at a large-page
+// boundary when it is at least that long; MAP_FAILED when there is no room.
+void* reserve_aligned(size_t bytes) {
+    const size_t slack = bytes >= kLargePage ? kLargePage : 0;
+    void* raw = ::mmap(nullptr, bytes + slack, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED || slack == 0) return raw;
+    const auto address = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = (address + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
+    if (start > address) ::munmap(raw, start - address);
+    if (const uintptr_t tail = address + slack - start; tail > 0)
+        ::munmap(reinterpret_cast<void*>(start + bytes), tail);
+    return reinterpret_cast<void*>(start);
 }
 
 // Reads a descriptor to its end into a buffer with zero padding after it;
@@ -95,9 +114,7 @@ int MappedFile::open(const char* path) {
         const size_t reserved = (size + page - 1) / page * page + page;
         // Mapped only where a truncation by another process cannot end
         // the process (guarded, mapping_guard.h); read otherwise.
-        void* area = mapped_inputs_guarded()
-                         ? ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                         : MAP_FAILED;
+        void* area = mapped_inputs_guarded() ? reserve_aligned(reserved) : MAP_FAILED;
         if (area != MAP_FAILED) {
             if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED)
                 guard_slot_ = guard_mapping(area, reserved - page);
