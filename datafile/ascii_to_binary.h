@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "datafile/split_conversion.h"
+
 namespace plat {
 class MappedFile;
 }
@@ -23,16 +25,19 @@ struct ConversionOutput {
     bool can_be_discarded = true;  // a temporary file, discarded on a read error
 };
 
-// Above `two_threads_from` bytes of values, two threads parse the halves of
-// the value blocks and write them at their offsets (needs a descriptor).
+// Above `two_threads_from` bytes of values, two threads parse the value
+// blocks and write them at their offsets (needs a descriptor); see
+// split_conversion.h for how they share them.
 struct ConversionOptions {
     int threads = 2;
     size_t two_threads_from = size_t{4} << 20;
+    SplitOptions split;
 };
 
 struct ConversionResult {
     int32_t read_error = 0;   // the reader's code; when set, the output is to be discarded
     int32_t write_error = 0;  // the writer's code, when the input was read without error
+    SplitPieces pieces;       // what the two threads took from the back of each other's block
 };
 
 // Converts the ASCII data file at `input` (library path convention) into

@@ -47,6 +47,22 @@ std::string data_file(int frames, const std::string& gap, uint32_t seed) {
     return f.text();
 }
 
+// The ways of converting: one thread; two sharing the blocks as for large
+// files; two sharing them in small pieces, so that a small file is read
+// from both ends of a block, with each thread getting ahead in turn.
+using Ahead = kelm::datafile::SplitOptions::Ahead;
+struct Way {
+    const char* name;
+    ConversionOptions options;
+};
+const Way kWays[] = {
+    {"one thread", {1, 0, {}}},
+    {"two threads", {2, 0, {}}},
+    {"two threads in small pieces", {2, 0, {16, 256, Ahead::Either}}},
+    {"two threads, the first ahead", {2, 0, {16, 256, Ahead::First}}},
+    {"two threads, the second ahead", {2, 0, {16, 256, Ahead::Second}}},
+};
+
 class Conversion : public ::testing::Test {
 protected:
     // The binary file by the library's reader and writer, or the error.
@@ -77,17 +93,17 @@ protected:
         return result;
     }
 
-    // One thread and two give the reader's result and the writer's bytes.
+    // Every way gives the reader's result and the writer's bytes.
     void expect_as_reader_and_writer(const std::string& text, const std::string& what) {
         int32_t error = NO_ERROR;
         const std::string want = expected(text, error);
-        for (const int threads : {1, 2}) {
+        for (const Way& way : kWays) {
             std::string bytes;
-            const auto result = convert(ConversionOptions{threads, 0}, bytes);
-            EXPECT_EQ(result.read_error, error) << what << ", threads " << threads;
+            const auto result = convert(way.options, bytes);
+            EXPECT_EQ(result.read_error, error) << what << ", " << way.name;
             if (error == NO_ERROR) {
                 EXPECT_EQ(result.write_error, NO_ERROR) << what;
-                EXPECT_TRUE(bytes == want) << what << ", threads " << threads;
+                EXPECT_TRUE(bytes == want) << what << ", " << way.name;
             }
         }
     }
@@ -98,6 +114,25 @@ protected:
 TEST_F(Conversion, TwoThreadsWriteTheSameBytesAsOne) {
     for (const std::string& gap : std::vector<std::string>{" ", "\n", " \t ", std::string(90, ' ')}) {
         for (const int frames : {1, 2, 5}) expect_as_reader_and_writer(data_file(frames, gap, frames), "plain");
+    }
+}
+
+// A thread done with its own block takes pieces from the back of the
+// other's, and the values land where one thread puts them.
+TEST_F(Conversion, ThreadsAheadTakePiecesOfTheOtherBlock) {
+    for (const int frames : {1, 8}) {
+        int32_t error = NO_ERROR;
+        const std::string want = expected(data_file(frames, " ", 21), error);
+        ASSERT_EQ(error, NO_ERROR);
+        for (const Way& way : {kWays[3], kWays[4]}) {
+            std::string bytes;
+            const auto result = convert(way.options, bytes);
+            ASSERT_EQ(result.read_error, NO_ERROR) << way.name;
+            EXPECT_TRUE(bytes == want) << frames << " frames, " << way.name;
+            const bool first = way.options.split.ahead == Ahead::First;
+            EXPECT_GT(first ? result.pieces.phase : result.pieces.intens, 0u) << frames << " frames, " << way.name;
+            EXPECT_EQ(first ? result.pieces.intens : result.pieces.phase, 0u) << frames << " frames, " << way.name;
+        }
     }
 }
 
@@ -247,11 +282,11 @@ TEST_F(BoundaryValues, EveryParserAndThreadCountGiveTheValuesBigEndian) {
         for (ValueParser parser : kelm::datafile::available_value_parsers()) {
             ASSERT_TRUE(kelm::datafile::use_value_parser(parser));
             const char* name = kelm::datafile::value_parser_name(parser);
-            for (const int threads : {1, 2}) {
+            for (const Way& way : kWays) {
                 std::string bytes;
-                const auto result = convert(ConversionOptions{threads, 0}, bytes);
-                EXPECT_EQ(result.read_error, NO_ERROR) << name << ", threads " << threads;
-                EXPECT_TRUE(bytes == want) << name << ", threads " << threads;
+                const auto result = convert(way.options, bytes);
+                EXPECT_EQ(result.read_error, NO_ERROR) << name << ", " << way.name;
+                EXPECT_TRUE(bytes == want) << name << ", " << way.name;
             }
             datafile_ident ident{};
             datafile_record record{};
@@ -294,11 +329,11 @@ TEST_F(BoundaryValues, JustOutOfRangeIsTheReadersErrorEverywhere) {
         write_file(dir.file("in.asc"), text);
         for (ValueParser parser : kelm::datafile::available_value_parsers()) {
             ASSERT_TRUE(kelm::datafile::use_value_parser(parser));
-            for (const int threads : {1, 2}) {
+            for (const Way& way : kWays) {
                 std::string bytes;
-                EXPECT_EQ(convert(ConversionOptions{threads, 0}, bytes).read_error, ERR_CANT_READ_FILE)
+                EXPECT_EQ(convert(way.options, bytes).read_error, ERR_CANT_READ_FILE)
                     << fault.text << " at " << fault.at << " on " << kelm::datafile::value_parser_name(parser)
-                    << ", threads " << threads;
+                    << ", " << way.name;
             }
         }
     }

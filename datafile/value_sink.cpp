@@ -1,0 +1,30 @@
+#include "datafile/value_sink.h"
+
+#include "platform/positioned_write.h"
+
+namespace kelm::datafile {
+
+namespace {
+
+// Written data is sent on to the disk in steps of this size, so that the
+// final fsync does not wait for all of it.
+constexpr uint64_t kWritebackStep = uint64_t{1} << 20;
+
+}  // namespace
+
+void Sink::write(const void* data, size_t bytes) {
+    if (*write_error != NO_ERROR) return;
+    if (descriptor >= 0) {
+        if (plat::write_at(descriptor, data, bytes, offset) != 0) *write_error = ERR_CANT_WRITE_FILE;
+        if (written_back == 0) written_back = offset;
+        if (offset + bytes - written_back >= kWritebackStep) {
+            plat::start_writeback(descriptor, written_back, offset + bytes - written_back);
+            written_back = offset + bytes;
+        }
+    } else if (out != nullptr && std::fwrite(data, 1, bytes, out) != bytes) {
+        *write_error = ERR_CANT_WRITE_FILE;
+    }
+    offset += bytes;
+}
+
+}  // namespace kelm::datafile
