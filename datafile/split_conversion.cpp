@@ -17,8 +17,10 @@ namespace kelm::datafile {
 
 namespace {
 
-// The share of the gap a piece takes, in percent: a little less than half,
-// as its numbers are counted before they are read.
+// The share of the gap a piece takes, in percent: well under half, as its
+// numbers are counted before they are read, so the taking thread is usually
+// done first and takes another, smaller piece; the last pieces are short
+// and the threads end close together.
 constexpr size_t kPiecePercent = 30;
 
 // The last `c` in [first, end), or null: the C library's vector search
