@@ -21,7 +21,9 @@ int32_t stream_blocks(TextSource source, uint64_t intens_count, uint64_t phase_c
     source.skip_short_line(2);
     if (const int32_t err = stream_block<uint16_t>(source, intens_count, buffer, sink); err != NO_ERROR) return err;
     source.skip_short_line(2);
-    return stream_block<int32_t>(source, phase_count, buffer, sink);
+    const int32_t err = stream_block<int32_t>(source, phase_count, buffer, sink);
+    sink.send_rest_to_disk();
+    return err;
 }
 
 // Everything after the open: the header, then the blocks.

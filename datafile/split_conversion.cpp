@@ -207,6 +207,7 @@ int32_t read_front(TextSource& text, SharedBlock& block, ChunkBuffer& buffer, in
         }
         block.reached(text.position());
     }
+    sink.send_rest_to_disk();
     return NO_ERROR;
 }
 
@@ -223,6 +224,7 @@ bool read_back(const char* text_end, SharedBlock& block, ChunkBuffer& buffer, in
         if (stream_block<T>(text, piece->count, buffer, sink) != NO_ERROR ||
             text.position() != skip_value_space(piece->end))
             return false;
+        sink.send_rest_to_disk();
     }
     return true;
 }
@@ -278,6 +280,7 @@ bool convert_in_two(const char* first, const char* text_end, const ValueBlocks& 
             text.skip_short_line(2);
             Sink sink{nullptr, descriptor, phases.offset_of(0), &first_write};
             first_read = stream_block<int32_t>(text, blocks.phase_count, buffer, sink);
+            sink.send_rest_to_disk();
         }
     };
 

@@ -27,4 +27,10 @@ void Sink::write(const void* data, size_t bytes) {
     offset += bytes;
 }
 
+void Sink::send_rest_to_disk() {
+    if (descriptor < 0 || *write_error != NO_ERROR || written_back == 0 || offset <= written_back) return;
+    plat::start_writeback(descriptor, written_back, offset - written_back);
+    written_back = offset;
+}
+
 }  // namespace kelm::datafile

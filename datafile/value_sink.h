@@ -28,6 +28,9 @@ struct Sink {
     uint64_t written_back = 0;  // offset up to which writeback was started
 
     void write(const void* data, size_t bytes);
+    // Sends what was written and not sent yet on to the disk: when a part
+    // is done, so that the final fsync does not wait for its last MiB.
+    void send_rest_to_disk();
 };
 
 // Parses `count` values of type T chunk by chunk, big-endian, into the sink.

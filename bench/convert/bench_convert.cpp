@@ -62,14 +62,18 @@ RunResult run(const std::vector<std::string>& args) {
 }
 
 // Median wall time and CPU time of `repeats` runs, the largest peak memory.
-// `fresh_output` is removed before each run, so that every run creates its
-// output anew. The first run also brings the input into the page cache.
+// `fresh_output` is removed (and the removal synced) before each run, so
+// that every run creates its output anew. The first run also brings the
+// input into the page cache.
 RunResult median_of(const std::vector<std::string>& args, int repeats, const std::string& fresh_output) {
     std::vector<double> walls;
     std::vector<double> cpus;
     RunResult result{0, 0, 0, 0};
     for (int i = 0; i < repeats; ++i) {
         fs::remove(fresh_output);
+        // The removal and the previous run's metadata reach the disk before
+        // the clock starts, not during the next run's fsync.
+        ::sync();
         const RunResult r = run(args);
         if (r.status != 0) return r;
         walls.push_back(r.seconds);
