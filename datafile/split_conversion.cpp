@@ -5,13 +5,12 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "datafile/text_source.h"
 #include "datafile/value_parser.h"
 #include "datafile/value_sink.h"
 #include "errors/err_codes.h"
+#include "platform/alongside_thread.h"
 
 namespace kelm::datafile {
 
@@ -313,13 +312,9 @@ bool convert_in_two(const char* first, const char* text_end, const ValueBlocks& 
     };
 
     // The first part goes to the new thread: it needs nothing to start, and
-    // a thread can be slow to get a core.
-    std::thread first_thread;
-    try {
-        first_thread = std::thread(read_first_part);
-    } catch (const std::system_error&) {
-        return false;  // no second thread: one reads it all
-    }
+    // a thread can be slow to get a core; it starts on the other one.
+    plat::AlongsideThread first_thread;
+    if (!first_thread.start(read_first_part)) return false;  // no second thread: one reads it all
     read_second_part();
     first_thread.join();
     pieces = SplitPieces{second_taken, first_taken};

@@ -1,0 +1,36 @@
+// A thread meant to run alongside its creator from its first instruction:
+// it starts on another processor than the creator's (when the creator may
+// use more than one) and may then run on any processor the creator may.
+// Left to itself, the scheduler often starts a new thread on its creator's
+// processor and moves one of the two only milliseconds later, which a short
+// job split between two threads feels. For work on the processor only: it
+// takes no part in a virtual clock (thread.h does).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace plat {
+
+class AlongsideThread {
+public:
+    AlongsideThread();
+    // Joins a thread that was not joined yet.
+    ~AlongsideThread();
+    AlongsideThread(const AlongsideThread&) = delete;
+    AlongsideThread& operator=(const AlongsideThread&) = delete;
+
+    // Starts a thread running `body` (after joining an earlier one); false
+    // when no thread could be started.
+    bool start(std::function<void()> body);
+    // Waits for the body to end.
+    void join();
+    bool joinable() const { return state_ != nullptr; }
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace plat
