@@ -127,20 +127,16 @@ public:
 
     uint64_t offset_of(uint64_t index) const { return offset_ + index * value_size_; }
 
-    // The reader: the next values to read, at most `most` (or fewer as the
-    // options say); 0 when the rest was taken from the back.
-    uint64_t claim(uint64_t most) {
+    // The reader, whose values read so far end at `at`: the next values to
+    // read, at most `most` (or fewer as the options say); 0 when the rest
+    // was taken from the back.
+    uint64_t claim(const char* at, uint64_t most) {
         if (options_.claim_values > 0) most = std::min<uint64_t>(most, options_.claim_values);
         const std::lock_guard<std::mutex> hold(lock_);
+        front_at_ = at;
         const uint64_t n = std::min(most, back_ - claimed_);
         claimed_ += n;
         return n;
-    }
-
-    // The reader: its values read so far end at `at`.
-    void reached(const char* at) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        front_at_ = at;
     }
 
     // The reader failed: nothing more is taken from the back.
@@ -199,12 +195,11 @@ private:
 template <typename T>
 int32_t read_front(TextSource& text, SharedBlock& block, ChunkBuffer& buffer, int descriptor, int32_t& write_error) {
     Sink sink{nullptr, descriptor, block.offset_of(0), &write_error};
-    for (uint64_t n; (n = block.claim(ChunkBuffer::kBytes / sizeof(T))) > 0;) {
+    for (uint64_t n; (n = block.claim(text.position(), ChunkBuffer::kBytes / sizeof(T))) > 0;) {
         if (const int32_t err = stream_block<T>(text, n, buffer, sink); err != NO_ERROR) {
             block.stop();
             return err;
         }
-        block.reached(text.position());
     }
     sink.send_rest_to_disk();
     return NO_ERROR;

@@ -138,8 +138,8 @@ bool MappedFile::lost() const { return mapping_lost(guard_slot_); }
 void MappedFile::advise_read_ahead() const {
     if (!mapped_) return;
     // Not MADV_SEQUENTIAL: it lets the pages go first once read (a file
-    // converted again is then read from the disk again) and made the
-    // conversion slower where the second thread searches from the end.
+    // converted again is then read from the disk again), and the two
+    // conversion threads do not read front to back.
     (void)::madvise(data_, size_, MADV_WILLNEED);
 }
 

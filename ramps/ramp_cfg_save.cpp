@@ -16,7 +16,7 @@ rr_ramp_cfg_t entry_of(const rr_ramp_t& ramp) {
     rr_ramp_cfg_t entry{};
     const std::string_view name(ramp.name, strnlen(ramp.name, sizeof ramp.name));
     rr_copy_name(entry.fileName, name.starts_with('+') ? "+" : name);
-    rr_scan_settings_to_entry(h, entry);
+    rr_copy_scan_settings(h, entry);
     entry.cameraInterlace = h.cameraInterlace;
     entry.wavelenSelect = h.wavelenSelect;
     entry.hide = ramp.hide;

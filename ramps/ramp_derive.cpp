@@ -76,7 +76,7 @@ int32_t retime(rr_ramp_hdr_t& d, double speed_ratio) {
 
 int32_t build(const rr_ramp_cfg_t& entry, const rr_ramp_t& base, rr_ramp_t& d) {
     rr_ramp_hdr_t& h = d.hdr;
-    rr_scan_settings_to_header(entry, h);
+    rr_copy_scan_settings(entry, h);
     h.cameraInterlace = entry.cameraInterlace;
     h.wavelenSelect = entry.wavelenSelect;
 

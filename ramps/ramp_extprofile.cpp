@@ -53,7 +53,7 @@ int32_t rr_make_extprofile_ramp(const SystemInfo& instrument, const rr_ramp_cfg_
     }
 
     rr_ramp_hdr_t& h = ramp.hdr;
-    rr_scan_settings_to_header(entry, h);
+    rr_copy_scan_settings(entry, h);
     h.sampleClkFreq = 5.0f;
     h.offset = 32768;
     h.polar = static_cast<unsigned char>(name[dot + 1]);

@@ -61,29 +61,20 @@ inline bool rr_trigger_window_ok(const rr_ramp_hdr_t& h) {
     return h.trigStartAddr >= 0 && h.trigStartAddr < h.trigEndAddr && h.trigEndAddr <= h.nPoints;
 }
 
-// The scan settings a configuration entry and a ramp's header share: type,
-// scan length, camera rate, grab skip, fringes per frame, slope, objective
-// magnification and scan calibration. From the entry to the header and back.
-inline void rr_scan_settings_to_header(const rr_ramp_cfg_t& entry, rr_ramp_hdr_t& h) {
-    h.rampType = entry.rampType;
-    h.scanLen = entry.scanLen;
-    h.cameraRate = entry.cameraRate;
-    h.grabSkip = entry.grabSkip;
-    h.fringesPerFrame = entry.fringesPerFrame;
-    h.rampSlope = entry.rampSlope;
-    h.objMag = entry.objMag;
-    h.scanCal = entry.scanCal;
-}
-
-inline void rr_scan_settings_to_entry(const rr_ramp_hdr_t& h, rr_ramp_cfg_t& entry) {
-    entry.rampType = h.rampType;
-    entry.scanLen = h.scanLen;
-    entry.cameraRate = h.cameraRate;
-    entry.grabSkip = h.grabSkip;
-    entry.fringesPerFrame = h.fringesPerFrame;
-    entry.rampSlope = h.rampSlope;
-    entry.objMag = h.objMag;
-    entry.scanCal = h.scanCal;
+// Copies the scan settings a configuration entry and a ramp's header share,
+// in either direction (the fields have the same names in both): type, scan
+// length, camera rate, grab skip, fringes per frame, slope, objective
+// magnification and scan calibration.
+template <typename From, typename To>
+void rr_copy_scan_settings(const From& from, To& to) {
+    to.rampType = from.rampType;
+    to.scanLen = from.scanLen;
+    to.cameraRate = from.cameraRate;
+    to.grabSkip = from.grabSkip;
+    to.fringesPerFrame = from.fringesPerFrame;
+    to.rampSlope = from.rampSlope;
+    to.objMag = from.objMag;
+    to.scanCal = from.scanCal;
 }
 
 // Copies `text` into `field` (size N), cut to fit and always terminated.
