@@ -26,11 +26,15 @@ int32_t read_failed(vec_u8* answer, int32_t err, const char* detail) {
     return err;
 }
 
-// Reads `count` bytes into `at` with the port's own time-outs; `got` is
-// the number read either way.
+// Reads `count` bytes into `at` one at a time, each under the port's own
+// time-outs: a monitor may pause between the bytes of an answer for longer
+// than the port's inter-byte limit. `got` is the number stored either way.
 bool read_bytes(sio_handle_t port, uint8_t* at, int64_t count, int32_t& got) {
-    got = 0;
-    return count <= 0 || (sio_read_data(port, at, static_cast<int32_t>(count), &got) == 0 && got == count);
+    for (got = 0; got < count; ++got) {
+        int32_t one = 0;
+        if (sio_read_data(port, at + got, 1, &one) != 0 || one != 1) return false;
+    }
+    return true;
 }
 
 // The acknowledgement, the only byte of kind 1 and the last of kinds 3 and 4.

@@ -283,7 +283,7 @@ bool SerialSimulator::write_paced(std::string_view bytes, uint32_t gap) {
     return true;
 }
 
-bool SerialSimulator::spoil(const std::string& request, std::string& bytes, uint32_t& delay) {
+bool SerialSimulator::spoil(const std::string& request, std::string& bytes, uint32_t& delay, Stall& stall) {
     std::lock_guard lock(lock_);
     const uint64_t number = ++reply_count_;
     if (silent_) return false;
@@ -306,6 +306,7 @@ bool SerialSimulator::spoil(const std::string& request, std::string& bytes, uint
             case ReplyFault::Kind::delay: delay += f.delay_ms; break;
             case ReplyFault::Kind::prepend: bytes.insert(0, f.bytes); break;
             case ReplyFault::Kind::replace: bytes = f.bytes; break;
+            case ReplyFault::Kind::stall: stall = {f.keep, f.delay_ms}; break;
         }
         if (--it->times == 0) {
             it = faults_.erase(it);
@@ -321,13 +322,19 @@ bool SerialSimulator::spoil(const std::string& request, std::string& bytes, uint
 void SerialSimulator::deliver(std::vector<Item> items) {
     for (Item& item : items) {
         uint32_t delay = 0;
-        if (item.is_reply && !spoil(item.request, item.bytes, delay)) continue;
+        Stall stall;
+        if (item.is_reply && !spoil(item.request, item.bytes, delay, stall)) continue;
         uint32_t gap = 0;
         {
             std::lock_guard lock(lock_);
             gap = byte_gap_ms_;
         }
-        if (!pause_ms(delay) || !write_paced(item.bytes, gap)) return;
+        const std::string_view bytes = item.bytes;
+        const std::size_t at = std::min(stall.at, bytes.size());
+        if (!pause_ms(delay) || !write_paced(bytes.substr(0, at), gap) || !pause_ms(stall.ms) ||
+            !write_paced(bytes.substr(at), gap)) {
+            return;
+        }
     }
 }
 

@@ -38,10 +38,10 @@ struct LineState {
 
 // What happens to one reply.
 struct ReplyFault {
-    enum class Kind { silence, corrupt_last, cut, delay, prepend, replace };
+    enum class Kind { silence, corrupt_last, cut, delay, prepend, replace, stall };
     Kind kind = Kind::silence;
-    std::size_t keep = 0;   // cut: the bytes kept
-    uint32_t delay_ms = 0;  // delay: extra wait before the reply
+    std::size_t keep = 0;   // cut: the bytes kept; stall: the bytes sent before the pause
+    uint32_t delay_ms = 0;  // delay: extra wait before the reply; stall: the pause
     std::string bytes;      // prepend: stray bytes ahead of it; replace: the reply sent instead
 
     static ReplyFault silence() { return {Kind::silence, 0, 0, {}}; }
@@ -52,6 +52,8 @@ struct ReplyFault {
     static ReplyFault delay(uint32_t ms) { return {Kind::delay, 0, ms, {}}; }
     static ReplyFault prepend(std::string stray) { return {Kind::prepend, 0, 0, std::move(stray)}; }
     static ReplyFault replace(std::string reply) { return {Kind::replace, 0, 0, std::move(reply)}; }
+    // Sends the first `keep` bytes, pauses `ms`, then sends the rest.
+    static ReplyFault stall(std::size_t keep, uint32_t ms) { return {Kind::stall, keep, ms, {}}; }
 };
 
 class SerialSimulator {
@@ -139,8 +141,13 @@ private:
     // Runs one call of the model and sends what it produced.
     void drive_model(const std::function<void(DeviceModel&, DeviceOutput&)>& call);
     void deliver(std::vector<Item> items);
+    // Where a reply pauses inside itself, and for how long.
+    struct Stall {
+        std::size_t at = 0;
+        uint32_t ms = 0;
+    };
     // Applies the faults due for the next reply; false when it is dropped.
-    bool spoil(const std::string& request, std::string& bytes, uint32_t& delay);
+    bool spoil(const std::string& request, std::string& bytes, uint32_t& delay, Stall& stall);
     // Sends output due by now; the serial time of the next due output or
     // tick (0: none).
     uint64_t send_due_output();

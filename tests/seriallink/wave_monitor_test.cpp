@@ -135,6 +135,46 @@ TEST_F(WaveMonitor, FailedReadsReportAndReleaseTheAnswer) {
     }
 }
 
+// Each byte after the first has the port's read time-out (2 s) of its own:
+// the inter-byte limit (100 ms) never applies inside an answer. Serial time
+// runs slower here, so that the simulator's pauses keep a wide margin to
+// the time-out on a loaded machine.
+TEST_F(WaveMonitor, EachLaterByteHasThePortsReadTimeout) {
+    const plat::ScopedSerialSpeedup slower{4};
+    sim.with_state([](WaveMonitorState& s) {
+        s.statusOtherBits = 0x00A50003;
+        s.block.assign(4, 0x5C);
+    });
+    uint32_t status = 0;
+    sim.serial().fault_nth_reply(1, ReplyFault::stall(2, 1000));
+    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "an answer that stalls for 1 s after two bytes";
+    EXPECT_EQ(status, 0x00A50003u);
+
+    sim.serial().set_byte_gap_ms(600);
+    status = 0;
+    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "bytes 600 ms apart";
+    EXPECT_EQ(status, 0x00A50003u);
+    ASSERT_EQ(wm_comm_write_rd(&port, "BK?", &answer, 0, 4, WM_RESP_SIZE_READ_ACK, 0), NO_ERROR)
+        << "a counted answer, bytes 600 ms apart";
+    ASSERT_EQ(answer.count, 9u);
+    EXPECT_EQ(answer.data[7], 0x5C);
+    EXPECT_EQ(answer.data[8], WM_ACK);
+}
+
+// A cut answer fails at its first missing byte, after that byte's own wait.
+TEST_F(WaveMonitor, CutAnswerFailsAtItsFirstMissingByte) {
+    sim.serial().fault_nth_reply(1, ReplyFault::cut(2));
+    CaptureMessages messages;
+    const uint64_t start = plat::serial_time_ms();
+    EXPECT_EQ(wm_comm_write_rd(&port, "LO?", &answer, 4, 0, WM_RESP_READ_ACK, 0), ERR_WM_READ);
+    EXPECT_GE(plat::serial_time_ms() - start, 2000u) << "the port's read time-out, not its inter-byte limit";
+    EXPECT_EQ(answer.data, nullptr);
+    EXPECT_NE(messages.text().find("wm_comm_read: ERR_WM_READ: WM_RESP_READ_ACK: sio_read_data failed reading "
+                                   "response char 3 of 5\n"),
+              std::string::npos)
+        << messages.text();
+}
+
 TEST_F(WaveMonitor, CountedAnswerTooLargeIsRefusedBeforeAllocating) {
     for (int32_t count : {-1, 0x7FFFFFFF}) {
         SCOPED_TRACE(count);
