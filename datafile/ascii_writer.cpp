@@ -3,6 +3,7 @@
 
 #include "datafile/ascii.h"
 #include "errors/err_codes.h"
+#include "errors/msg.h"
 #include "util/write_replacing.h"
 
 namespace {
@@ -49,6 +50,35 @@ void print_text_line(FILE* f, const char (&field)[N]) {
     std::fprintf(f, "\"%-*.*s\"\n", width, width, field);
 }
 
+// Makes each CR or LF of a text a blank: the reader takes every text from a
+// line of its own. True when there was one.
+template <size_t N>
+bool blank_line_breaks(char (&text)[N]) {
+    bool changed = false;
+    for (size_t i = 0; i < N - 1 && text[i] != '\0'; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            text[i] = ' ';
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Blanks the line breaks of every text the file carries, each changed line
+// reported.
+void blank_text_line_breaks(datafile_ident& id, datafile_record& r, int format) {
+    const struct {
+        int line;
+        bool changed;
+    } texts[] = {{2, blank_line_breaks(id.l2_5)},  {5, blank_line_breaks(r.l5_1)},   {6, blank_line_breaks(r.l6_1)},
+                 {7, blank_line_breaks(r.l7_1)},   {9, blank_line_breaks(r.l9_7)},   {12, blank_line_breaks(r.l12_2)},
+                 {14, format != 1 && blank_line_breaks(r.l14_1)}};
+    for (const auto& t : texts) {
+        if (t.changed)
+            gl_msg_print("datafile_write_ascii: line %d: a line break in the text is written as a blank\n", t.line);
+    }
+}
+
 // A matrix takes part with its values only when it holds its array.
 bool holds(const intens_matrix* m) { return m != nullptr && m->matrix != nullptr; }
 bool holds(const phase_matrix* m) { return m != nullptr && m->matrix != nullptr; }
@@ -72,12 +102,12 @@ int32_t write_ascii_stream(FILE* f, int format, const datafile_ident* ident_in,
         (phase != nullptr && phase->size != 0 && phase_count > phase->size))
         return ERR_INVALID_PARAM;
 
-    static const datafile_ident kNoIdent{};
-    static const datafile_record kNoRecord{};
     static const intens_matrix kNoIntens{};
     static const phase_matrix kNoPhase{};
-    const datafile_ident& id = ident_in != nullptr ? *ident_in : kNoIdent;
-    const datafile_record& r = record_in != nullptr ? *record_in : kNoRecord;
+    // Copies, so that the texts can be written without line breaks.
+    datafile_ident id = ident_in != nullptr ? *ident_in : datafile_ident{};
+    datafile_record r = record_in != nullptr ? *record_in : datafile_record{};
+    blank_text_line_breaks(id, r, format);
     const intens_matrix& in = intens != nullptr ? *intens : kNoIntens;
     const phase_matrix& ph = phase != nullptr ? *phase : kNoPhase;
 

@@ -11,20 +11,32 @@
 namespace kelm::fuzz {
 namespace {
 
-// One scratch file per process, so that parallel fuzzing jobs never share.
-std::string make_scratch_path() {
-    std::random_device random;
-    const auto name = "kelm-fuzz-" + std::to_string(random()) + "-" + std::to_string(random()) + ".in";
-    return (std::filesystem::temp_directory_path() / name).string();
-}
+// A scratch file of its own per process, so that parallel fuzzing jobs
+// never share; removed when the process ends.
+class ScratchFile {
+public:
+    explicit ScratchFile(const char* suffix) {
+        std::random_device random;
+        const auto name = "kelm-fuzz-" + std::to_string(random()) + "-" + std::to_string(random()) + suffix;
+        path_ = (std::filesystem::temp_directory_path() / name).string();
+    }
+    ~ScratchFile() { std::remove(path_.c_str()); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 const std::string& scratch_path() {
-    static const std::string path = [] {
-        std::string made = make_scratch_path();
-        std::atexit([] { std::remove(scratch_path().c_str()); });
-        return made;
-    }();
-    return path;
+    static const ScratchFile input(".in");
+    return input.path();
+}
+
+const std::string& output_path() {
+    static const ScratchFile output(".out");
+    return output.path();
 }
 
 }  // namespace
@@ -39,6 +51,8 @@ const char* input_file(const uint8_t* data, size_t size) {
     expect(std::fclose(stream) == 0, "scratch file can be closed");
     return path.c_str();
 }
+
+const char* output_file() { return output_path().c_str(); }
 
 std::string input_text(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

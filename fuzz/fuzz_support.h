@@ -17,6 +17,10 @@ void quiet();
 // Writes the input to this process's scratch file and returns its path.
 const char* input_file(const uint8_t* data, size_t size);
 
+// This process's scratch path for a file a target writes (beside the
+// input's, never the same).
+const char* output_file();
+
 // The input as text without NUL bytes cut off (readers of C strings).
 std::string input_text(const uint8_t* data, size_t size);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "datafile/ascii.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using testing_support::CaptureMessages;
 using testing_support::read_file;
 using testing_support::TempDir;
 
@@ -128,6 +130,68 @@ TEST(RoundTrip, LimitsOfTheTextForm) {
     EXPECT_EQ(+back.l9_5_wide, 100000);
     EXPECT_STREQ(+back.l6_1, "padded");
     phase_matrix_free(&read_phase);
+}
+
+// A binary file may hold line breaks inside its header texts; the ASCII
+// file carries each of them as a blank and says so, so that it reads back
+// and converts to the same binary file but for those bytes. Each text fills
+// its field, so that nothing follows its NUL for the two forms to differ in.
+TEST(RoundTrip, LineBreaksInTextsBecomeBlanks) {
+    struct Text {
+        char* field;
+        size_t size;
+        std::string inner;  // stands after the first character
+    };
+    TempDir dir;
+    SampleSet set(SampleShape{2, 5, 3, true, true, 9});
+    const Text texts[] = {
+        {set.ident.l2_5, sizeof set.ident.l2_5, "two\r\nlines"}, {set.record.l5_1, sizeof set.record.l5_1, "a\nb\n\nc"},
+        {set.record.l6_1, sizeof set.record.l6_1, ""},             {set.record.l7_1, sizeof set.record.l7_1, "cr\rlf\n"},
+        {set.record.l9_7, sizeof set.record.l9_7, "o\n10x"},       {set.record.l12_2, sizeof set.record.l12_2, "p\r42"},
+        {set.record.l14_1, sizeof set.record.l14_1, "v\n2"},
+    };
+    // Every text, with its line breaks or as written.
+    const auto fill_texts = [&](bool as_written) {
+        for (const Text& t : texts) {
+            std::string text(t.size - 1, 'x');
+            text.replace(1, t.inner.size(), t.inner);
+            if (as_written) std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+            std::memcpy(t.field, text.c_str(), t.size);
+        }
+    };
+    fill_texts(false);
+    const std::string original = dir.file("original.dat");
+    ASSERT_EQ(datafile_write_binary(original.c_str(), &set.ident, &set.record, &set.intens, &set.phase), NO_ERROR);
+
+    datafile_ident ident{};
+    datafile_record record{};
+    intens_matrix intens{};
+    phase_matrix phase{};
+    ASSERT_EQ(datafile_read_binary(original.c_str(), &ident, &record, &intens, &phase), NO_ERROR);
+    const std::string ascii = dir.file("converted.asc");
+    {
+        CaptureMessages messages;
+        ASSERT_EQ(datafile_write_ascii(ascii.c_str(), &ident, &record, &intens, &phase), NO_ERROR);
+        std::string expected;
+        for (int line : {2, 5, 7, 9, 12, 14})
+            expected += "datafile_write_ascii: line " + std::to_string(line) +
+                        ": a line break in the text is written as a blank\n";
+        EXPECT_EQ(messages.text(), expected);
+    }
+    EXPECT_EQ(std::string(+record.l5_1).substr(0, 8), "xa\nb\n\ncx") << "the caller's record is left as it was";
+    intens_matrix_free(&intens);
+    phase_matrix_free(&phase);
+
+    ASSERT_EQ(datafile_read_ascii(ascii.c_str(), &ident, &record, &intens, &phase), NO_ERROR);
+    const std::string again = dir.file("again.dat");
+    ASSERT_EQ(datafile_write_binary(again.c_str(), &ident, &record, &intens, &phase), NO_ERROR);
+    intens_matrix_free(&intens);
+    phase_matrix_free(&phase);
+
+    fill_texts(true);
+    const std::string expected = dir.file("expected.dat");
+    ASSERT_EQ(datafile_write_binary(expected.c_str(), &set.ident, &set.record, &set.intens, &set.phase), NO_ERROR);
+    EXPECT_EQ(read_file(again), read_file(expected));
 }
 
 }  // namespace
