@@ -25,6 +25,30 @@ int32_t temp_write_error(plat::FileOwner& temp, const std::string& name) {
     return ERR_FILE_IO;
 }
 
+// Skips lines of at most 511 bytes (a longer one counts as several) until
+// `bytes` are behind; false when the file ends first.
+bool skip_lines(FILE* stream, uint64_t bytes) {
+    char line[512];
+    for (;;) {
+        const long at = std::ftell(stream);
+        if (at < 0) return false;
+        if (static_cast<uint64_t>(at) >= bytes) return true;
+        if (std::fgets(line, sizeof line, stream) == nullptr) return false;
+    }
+}
+
+enum class Copy { done, read_failed, write_failed };
+
+// Copies the rest of `from` to `to` byte for byte.
+Copy copy_rest(FILE* from, FILE* to) {
+    char block[8192];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, from)) > 0) {
+        if (std::fwrite(block, 1, n, to) != n) return Copy::write_failed;
+    }
+    return std::ferror(from) == 0 ? Copy::done : Copy::read_failed;
+}
+
 }  // namespace
 
 int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int64_t keep_size) {
@@ -44,18 +68,14 @@ int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int6
         if (!status) return access_error(path);
         const uint64_t size = status->size;
         if (static_cast<int64_t>(size) >= max_size && keep_size > 0 && static_cast<int64_t>(size) > keep_size) {
-            // The cut counts bytes as they are on disk, so the lines are
-            // read untranslated: a line has a CR only when the file has one.
+            // The cut counts bytes as they are on disk, NUL bytes included
+            // (a log cut short by a crash is often zero-filled), so the
+            // lines are read untranslated and counted by the stream's
+            // position: a line has a CR only when the file has one.
             log.reset();
             const plat::FileOwner raw(plat::open_file(path, "rb"));
             if (!raw) return access_error(path);
-            const uint64_t to_skip = size - static_cast<uint64_t>(keep_size);
-            uint64_t skipped = 0;
-            char line[512];
-            while (skipped < to_skip) {
-                if (std::fgets(line, sizeof line, raw.get()) == nullptr) return access_error(path);
-                skipped += std::strlen(line);
-            }
+            if (!skip_lines(raw.get(), size - static_cast<uint64_t>(keep_size))) return access_error(path);
             const auto name = plat::temp_file_name("_log");
             if (!name) {
                 gl_msg_print("u_log_to_file: cannot obtain temp file name\n");
@@ -68,8 +88,12 @@ int32_t u_log_to_file(const char* path, const char* text, int64_t max_size, int6
                 plat::remove_file(temp_name.c_str());
                 return ERR_CANT_CREATE_FILE;
             }
-            while (std::fgets(line, sizeof line, raw.get()) != nullptr) {
-                if (std::fputs(line, temp.get()) == EOF) return temp_write_error(temp, temp_name);
+            const Copy copied = copy_rest(raw.get(), temp.get());
+            if (copied == Copy::write_failed) return temp_write_error(temp, temp_name);
+            if (copied == Copy::read_failed) {
+                temp.reset();
+                plat::remove_file(temp_name.c_str());
+                return access_error(path);
             }
             // The kept lines are copied as they were; the new text is
             // written as text.

@@ -70,6 +70,36 @@ TEST_F(LogFile, CutCountsTheBytesOnDiskWhateverTheLineEnds) {
     }
 }
 
+// The cut counts and copies bytes: NUL bytes (a log damaged by a crash is
+// often zero-filled at its end) count like any other, and the kept part is
+// byte for byte the old log's tail. A run of 511 bytes without a line end
+// counts as a line.
+TEST_F(LogFile, CutCountsAndCopiesNulBytes) {
+    struct Case {
+        const char* name;
+        std::string old_log;
+        size_t kept_from;
+    };
+    std::string nul_lines = hundred_byte_lines(12);
+    for (size_t at = 10; at < nul_lines.size(); at += 100) nul_lines[at] = '\0';
+    const std::string zero_tail = hundred_byte_lines(3) + std::string(700, '\0');
+    const Case cases[] = {
+        {"NUL inside lines", nul_lines, 700},
+        {"zero-filled tail", zero_tail, 300 + 511},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(log(), c.old_log);
+        EXPECT_EQ(u_log_to_file(log().c_str(), "new\n", 1000, 500), NO_ERROR);
+        const std::string kept = c.old_log.substr(c.kept_from);
+        EXPECT_EQ(read_file(log()), kept + "new\r\n");
+        EXPECT_EQ(u_log_to_file(log().c_str(), "next\n", 1000, 500), NO_ERROR) << "and on later calls";
+        EXPECT_EQ(read_file(log()), kept + "new\r\nnext\r\n");
+        EXPECT_EQ(leftovers(), 0u);
+        EXPECT_EQ(capture_.text(), "");
+    }
+}
+
 // A text that cannot be written is a failure, not a success.
 TEST_F(LogFile, FailedAppendIsReported) {
     if (!plat::file_status("/dev/full")) GTEST_SKIP() << "no /dev/full";
