@@ -91,7 +91,7 @@ const char* check_pair(double pos, double mag, const std::vector<ZoomCalPoint>& 
 
 int32_t vega_enc_zoom_read_cal_file(const char* path, std::vector<ZoomCalPoint>& table, std::string* report) {
     table.clear();
-    plat::FileOwner file(path != nullptr ? plat::open_file(path, "r") : nullptr);
+    plat::FileOwner file(path != nullptr ? plat::open_regular_file(path, "r") : nullptr);
     if (!file) {
         append(report, " Cannot open VEGA encoded zoom magnification calibration file \"%s\" \n", path ? path : "");
         return ERR_VEGA_ENC_ZOOM_CANT_OPEN_CAL_FILE;

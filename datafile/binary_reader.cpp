@@ -234,7 +234,7 @@ int32_t datafile_read_binary(const char* path, datafile_ident* ident, datafile_r
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     int32_t result = NO_ERROR;
     {
-        plat::FileOwner file(plat::open_file(path, "rb"));
+        plat::FileOwner file(plat::open_regular_file(path, "rb"));
         result = file ? read_open_file(file.get(), path, ident, record, intens, phase)
                       : fail(ERR_CANT_OPEN_FILE, path, "the file cannot be opened\n");
     }

@@ -86,7 +86,7 @@ void msg_system_error(int32_t code) {
 }
 
 void msg_print_file_lines(const char* path, const char* prefix) {
-    plat::FileOwner file(plat::open_file(path, "r"));
+    plat::FileOwner file(plat::open_regular_file(path, "r"));
     FILE* f = file.get();
     if (f == nullptr) {
         gl_msg_print("Cannot read file %s\n", path);

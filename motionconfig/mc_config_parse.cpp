@@ -493,7 +493,7 @@ bool mc_valid_axis_letter(char* letter) {
 
 int32_t mc_parse_config(const char* path, McConfig* config) {
     if (path == nullptr || config == nullptr) return ERR_INVALID_PARAM;
-    plat::FileOwner file(plat::open_file(path, "r"));
+    plat::FileOwner file(plat::open_regular_file(path, "r"));
     if (!file) {
         gl_msg_print("-***- ERROR: Can't open file %s -***-\n", path);
         return ERR_CANT_OPEN_FILE;

@@ -66,7 +66,7 @@ IniFile IniFile::parse(std::string_view text) {
 }
 
 std::optional<IniFile> IniFile::load(const char* path) {
-    FileOwner f(open_file(path, "rb"));
+    FileOwner f(open_regular_file(path, "rb"));
     if (!f) return std::nullopt;
     std::string text;
     char buf[4096];

@@ -46,7 +46,7 @@ DataSet::~DataSet() {
 int32_t read_data_set(const char* path, DataSet& set) {
     char head[40] = {};
     size_t got = 0;
-    if (const plat::FileOwner file(plat::open_file(path, "rb")); file) {
+    if (const plat::FileOwner file(plat::open_regular_file(path, "rb")); file) {
         got = std::fread(head, 1, sizeof head, file.get());
     } else {
         return ERR_CANT_OPEN_FILE;
