@@ -1,7 +1,6 @@
 #include "errors/log.h"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
