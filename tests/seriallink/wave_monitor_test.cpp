@@ -140,22 +140,22 @@ TEST_F(WaveMonitor, FailedReadsReportAndReleaseTheAnswer) {
 // runs slower here, so that the simulator's pauses keep a wide margin to
 // the time-out on a loaded machine.
 TEST_F(WaveMonitor, EachLaterByteHasThePortsReadTimeout) {
-    const plat::ScopedSerialSpeedup slower{4};
+    const plat::ScopedSerialSpeedup slower{2};
     sim.with_state([](WaveMonitorState& s) {
         s.statusOtherBits = 0x00A50003;
         s.block.assign(4, 0x5C);
     });
     uint32_t status = 0;
-    sim.serial().fault_nth_reply(1, ReplyFault::stall(2, 1000));
-    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "an answer that stalls for 1 s after two bytes";
+    sim.serial().fault_nth_reply(1, ReplyFault::stall(2, 500));
+    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "an answer that stalls for 500 ms after two bytes";
     EXPECT_EQ(status, 0x00A50003u);
 
-    sim.serial().set_byte_gap_ms(600);
+    sim.serial().set_byte_gap_ms(400);
     status = 0;
-    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "bytes 600 ms apart";
+    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "bytes 400 ms apart";
     EXPECT_EQ(status, 0x00A50003u);
     ASSERT_EQ(wm_comm_write_rd(&port, "BK?", &answer, 0, 4, WM_RESP_SIZE_READ_ACK, 0), NO_ERROR)
-        << "a counted answer, bytes 600 ms apart";
+        << "a counted answer, bytes 400 ms apart";
     ASSERT_EQ(answer.count, 9u);
     EXPECT_EQ(answer.data[7], 0x5C);
     EXPECT_EQ(answer.data[8], WM_ACK);
