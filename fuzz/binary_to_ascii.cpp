@@ -10,6 +10,8 @@
 #include "datafile/binary.h"
 #include "errors/err_codes.h"
 #include "fuzz_support.h"
+#include "platform/file.h"
+#include "platform/file_owner.h"
 
 namespace {
 
@@ -62,9 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              &binary.phase) != NO_ERROR) {
         return 0;
     }
+    // The writer of datafile_write_ascii and mapinfo, on a plain text stream:
+    // replacing the file whole would sync it to disk on every run.
     const char* ascii = kelm::fuzz::output_file();
-    const int32_t written = datafile_write_ascii(ascii, &binary.ident, &binary.record, &binary.intens, &binary.phase);
-    expect(written == NO_ERROR, "a data set read from a binary file is written as ASCII", written);
+    plat::FileOwner out(plat::open_file(ascii, "w"));
+    expect(static_cast<bool>(out), "the ASCII output can be created");
+    const int32_t written = kelm::datafile::write_ascii_stream(out.get(), 2, &binary.ident, &binary.record,
+                                                               &binary.intens, &binary.phase);
+    expect(written == NO_ERROR && out.close() == 0, "a data set read from a binary file is written as ASCII",
+           written);
 
     DataSet back;
     const int32_t read = datafile_read_ascii(ascii, &back.ident, &back.record, &back.intens, &back.phase);
