@@ -1,7 +1,6 @@
 #include "acquisition/acq_dll.h"
 
 #include <mutex>
-#include <new>
 #include <string>
 
 #include "acquisition/acq_error_table.h"
@@ -14,7 +13,7 @@
 #include "platform/file.h"
 #include "platform/ini_file.h"
 #include "util/dirs.h"
-#include "util/memhooks.h"
+#include "util/vendor_binding.h"
 
 namespace {
 
@@ -22,39 +21,40 @@ constexpr const char* kPxAcqName = "PxAcq.dll";
 constexpr const char* kIniName = "PxAcq.ini";
 constexpr const char* kDefaultLiveDisplay = "pulsaracq.dll";
 
+enum class Group { Required };
+
+constexpr kelm::VendorExport<PxAcqDll> kPxAcqExports[] = {
+#define KELM_ACQ_ENTRY(group, name) KELM_VENDOR_ENTRY(PxAcqDll, Group, group, name)
+    KELM_PXACQ_EXPORTS(KELM_ACQ_ENTRY)
+#undef KELM_ACQ_ENTRY
+};
+constexpr kelm::VendorExport<LiveDisplayDll> kLiveDisplayExports[] = {
+#define KELM_LD_ENTRY(group, name) KELM_VENDOR_ENTRY(LiveDisplayDll, Group, group, name)
+    KELM_LIVE_DISPLAY_EXPORTS(KELM_LD_ENTRY)
+#undef KELM_LD_ENTRY
+};
+
+// Each failure has its caller's own message, printed after the result.
+constexpr kelm::VendorMessages kQuiet{"acq_mgropen", kelm::vendor_say_nothing, kelm::vendor_say_nothing};
+
 struct Binding {
+    // Serialises opens and closes; never taken by a use.
     std::recursive_mutex lock;
-    plat::DynamicLibrary pxacq;
-    PxAcqDll dll{};
-    bool dll_complete = false;
-    plat::DynamicLibrary live_display;
-    LiveDisplayDll ld{};
-    bool ld_complete = false;
-    plat::Event* copy_event = nullptr;
+    kelm::VendorCalls calls;
+    // Neither library calls back into us: each is unloaded once no use is left.
+    kelm::VendorBinding<PxAcqDll> pxacq{{kPxAcqName, kPxAcqExports, ~0u, false, kQuiet}};
+    kelm::VendorBinding<LiveDisplayDll> live_display{{kDefaultLiveDisplay, kLiveDisplayExports, ~0u, false, kQuiet}};
+    plat::Event copy_event{plat::Event::Reset::automatic, true};
     acq_lock_release_fn release_lock = nullptr;
     int32_t last_rate_select = -1;
 };
 
-// Lives as long as the process: callers on any thread may reach it late.
+// Lives as long as the process: callers on any thread may reach it late,
+// and a copy may wait on its event across a close.
 Binding& binding() {
     static Binding& b = *new Binding;
     return b;
 }
-
-// Looks up every export of a table; false when any is missing (the ones
-// found stay set).
-#define KELM_BIND(name) complete = ((t.name = lib.function<decltype(::name)>(#name)) != nullptr) && complete;
-bool bind(const plat::DynamicLibrary& lib, PxAcqDll& t) {
-    bool complete = true;
-    KELM_PXACQ_EXPORTS(KELM_BIND)
-    return complete;
-}
-bool bind(const plat::DynamicLibrary& lib, LiveDisplayDll& t) {
-    bool complete = true;
-    KELM_LIVE_DISPLAY_EXPORTS(KELM_BIND)
-    return complete;
-}
-#undef KELM_BIND
 
 // The frame grabber's own driver finds its files through these, unless the
 // installation has set them.
@@ -82,18 +82,28 @@ void echo_ini(const char* ini_name) {
     }
 }
 
-void close_event(Binding& b) {
-    if (b.copy_event == nullptr) return;
-    b.copy_event->~Event();
-    gl_mem_free(b.copy_event);
-    b.copy_event = nullptr;
+// Unloads the live-display library (no use in flight; lock held).
+void free_live_display(Binding& b) {
+    auto guard = b.live_display.lock();
+    b.live_display.withdraw();
 }
 
-// The event's memory comes from the allocator hooks, so a host that is out
-// of memory sees the failure here instead of an exception.
-plat::Event* make_copy_event() {
-    void* memory = gl_mem_alloc(sizeof(plat::Event));
-    return memory == nullptr ? nullptr : new (memory) plat::Event(plat::Event::Reset::automatic, true);
+// The close itself (lock held): no new use, the uses in flight ended, then
+// the vendor's free and the unload.
+void close_locked(Binding& b, SystemInfo* record) {
+    b.calls.close();
+    {
+        auto guard = b.pxacq.lock();
+        if (const PxAcqDll* dll = b.pxacq.table()) {
+            dll->FreeDeviceResources(record);
+            b.pxacq.withdraw();
+        }
+    }
+    free_live_display(b);
+    if (record != nullptr) {
+        if (b.release_lock != nullptr) b.release_lock(record);
+        record->acq.acqOpen = 0;
+    }
 }
 
 }  // namespace
@@ -108,66 +118,78 @@ std::string pxacq_ini_path() {
 
 }  // namespace kelm::acquisition
 
+namespace {
+
+// Binds the live-display module named in the set-up file (lock held).
+int32_t bind_live_display(Binding& b) {
+    const std::string ini = kelm::acquisition::pxacq_ini_path();
+    const std::string module = ini.empty() ? kDefaultLiveDisplay
+                                           : plat::ini_read_string(ini.c_str(), "ACQDEVICE1", "MODULE", kDefaultLiveDisplay);
+    kelm::VendorContract<LiveDisplayDll> contract = b.live_display.contract();
+    contract.library = module.c_str();
+    kelm::VendorLoad<LiveDisplayDll> load = kelm::vendor_load(contract);
+    if (load.status == kelm::VendorStatus::no_library) {
+        gl_msg_print("%s: unable to access frame grabber DLL", "px_ld_init");
+        return ERR_ACQ_INVALID_DLL;
+    }
+    if (load.status != kelm::VendorStatus::bound) return ERR_ACQ_INVALID_DLL;
+    auto guard = b.live_display.lock();
+    b.live_display.publish(std::move(load));
+    return NO_ERROR;
+}
+
+}  // namespace
+
 int32_t acq_mgropen(const char* ini_name) {
     Binding& b = binding();
     std::lock_guard guard(b.lock);
     gl_msg_print("Loading library %s\n", kPxAcqName);
-    if (b.pxacq.is_open()) acq_mgrclose(nullptr);  // a second open starts afresh
-    b.pxacq = plat::DynamicLibrary::open(kPxAcqName);
-    if (!b.pxacq.is_open()) {
+    if (b.pxacq.table() != nullptr) close_locked(b, nullptr);  // a second open starts afresh
+    kelm::VendorLoad<PxAcqDll> load = kelm::vendor_load(b.pxacq.contract());
+    if (load.status == kelm::VendorStatus::no_library) {
         gl_msg_print("%s: PxAcq.dll missing\n", "acq_mgropen");
         return ERR_ACQ_MISSING_DLL;
     }
-    b.dll_complete = bind(b.pxacq, b.dll);
-    if (!b.dll_complete) {
+    if (load.status != kelm::VendorStatus::bound) {
         gl_msg_print("%s: PxAcq.dll invalid or corrupted\n", "acq_mgropen");
-        acq_mgrclose(nullptr);
+        // Released as a close would, with what was found; unloaded as `load` ends.
+        if (load.table.FreeDeviceResources != nullptr) load.table.FreeDeviceResources(nullptr);
         return ERR_ACQ_INVALID_DLL;
+    }
+    const PxAcqDll* dll = nullptr;
+    {
+        auto bind_guard = b.pxacq.lock();
+        dll = b.pxacq.publish(std::move(load));
     }
     prepare_environment();
 
     gl_msg_print("Initializing %s\n", kPxAcqName);
     if (ini_name != nullptr) echo_ini(ini_name);
-    if (b.dll.InitDeviceMgr(ini_name) == 0) {
+    if (dll->InitDeviceMgr(ini_name) == 0) {
         msg_stamped("%s: PxAcq.dll initialization failed - verify that PxAcq.ini is correct\n", "acq_mgropen");
-        acq_mgrclose(nullptr);
+        close_locked(b, nullptr);
         return ERR_ACQ_INIT_DEV;
     }
-    if (px_ld_init() != NO_ERROR) {
-        px_ld_free();
+    if (bind_live_display(b) != NO_ERROR) {
+        free_live_display(b);
         gl_msg_print("Phasorix control of live display settings is not enabled.\n");
     }
     b.last_rate_select = -1;
-    b.copy_event = make_copy_event();
-    if (b.copy_event == nullptr) {
-        msg_stamped("%s: Cannot create pl_copy_fb_mutex\n", "acq_mgropen");
-        acq_mgrclose(nullptr);
-        return ERR_UNKNOWN;
-    }
+    b.copy_event.set();  // as created: no copy in progress
+    b.calls.open();
     return NO_ERROR;
 }
 
 void acq_mgrclose(SystemInfo* record) {
     Binding& b = binding();
     std::lock_guard guard(b.lock);
-    if (b.pxacq.is_open()) {
-        if (b.dll.FreeDeviceResources != nullptr) b.dll.FreeDeviceResources(record);
-        b.pxacq.close();
-        b.dll = {};
-        b.dll_complete = false;
-    }
-    if (record != nullptr) {
-        if (b.release_lock != nullptr) b.release_lock(record);
-        record->acq.acqOpen = 0;
-    }
-    close_event(b);
+    close_locked(b, record);
 }
 
 int32_t acq_error() {
-    Binding& b = binding();
-    std::lock_guard guard(b.lock);
-    if (!b.dll_complete) return NO_ERROR;
-    const int32_t number = b.dll.GetLastAcqError();
+    const AcqDllUse dll;
+    if (!dll) return NO_ERROR;
+    const int32_t number = dll->GetLastAcqError();
     if (number == 0) return NO_ERROR;
     const kelm::acquisition::AcqErrorRow row = kelm::acquisition::acq_error_row(number);
     msg_stamped("Acq Error: ");
@@ -178,42 +200,37 @@ int32_t acq_error() {
 int32_t px_ld_init() {
     Binding& b = binding();
     std::lock_guard guard(b.lock);
-    const std::string ini = kelm::acquisition::pxacq_ini_path();
-    const std::string module =
-        ini.empty() ? kDefaultLiveDisplay : plat::ini_read_string(ini.c_str(), "ACQDEVICE1", "MODULE", kDefaultLiveDisplay);
-    b.live_display = plat::DynamicLibrary::open(module);
-    if (!b.live_display.is_open()) {
-        gl_msg_print("%s: unable to access frame grabber DLL", "px_ld_init");
-        return ERR_ACQ_INVALID_DLL;
-    }
-    b.ld_complete = bind(b.live_display, b.ld);
-    return b.ld_complete ? NO_ERROR : ERR_ACQ_INVALID_DLL;
+    return bind_live_display(b);
 }
 
 void px_ld_free() {
     Binding& b = binding();
     std::lock_guard guard(b.lock);
-    b.live_display.close();
-    b.ld = {};
-    b.ld_complete = false;
+    const bool open = b.calls.is_open();
+    b.calls.close();
+    free_live_display(b);
+    if (open) b.calls.open();
 }
 
-const PxAcqDll* acq_dll() {
+AcqDllUse::AcqDllUse() {
     Binding& b = binding();
-    std::lock_guard guard(b.lock);
-    return b.dll_complete ? &b.dll : nullptr;
+    if (!b.calls.enter()) return;
+    dll_ = b.pxacq.table();
+    live_display_ = b.live_display.table();
+    if (dll_ == nullptr) b.calls.leave();
 }
 
-const LiveDisplayDll* acq_live_display() {
-    Binding& b = binding();
-    std::lock_guard guard(b.lock);
-    return b.ld_complete ? &b.ld : nullptr;
+AcqDllUse::~AcqDllUse() {
+    if (dll_ != nullptr) binding().calls.leave();
+}
+
+int32_t acq_read_device(const AcqDllUse& use, PxAcqReadBlock* block) {
+    return kelm::vendor_blocking_call(use->ReadDevice, block);
 }
 
 plat::Event* acq_copy_event() {
     Binding& b = binding();
-    std::lock_guard guard(b.lock);
-    return b.copy_event;
+    return b.calls.is_open() ? &b.copy_event : nullptr;
 }
 
 int32_t& acq_last_rate_select() { return binding().last_rate_select; }

@@ -2,6 +2,10 @@
 // grabber's live-display library: loading, the library's environment and
 // set-up file, its error numbers, and the frame-copy event. The binding is
 // process-wide; the acquisition manager is its only user.
+//
+// Both libraries are unloaded by a close, so every call into them goes
+// through an AcqDllUse: a close stops new uses, waits until the uses in
+// flight end, and only then frees the library's resources and unloads it.
 #pragma once
 
 #include <cstdint>
@@ -15,39 +19,26 @@ namespace plat {
 class Event;
 }
 
-// The 31 exports of "PxAcq.dll", in the order they are looked up.
-#define KELM_PXACQ_EXPORTS(X)                                                                                  \
-    X(InitDeviceMgr) X(FreeDeviceResources) X(GetNumAcqDevices) X(GetFirstAcqDeviceName)                      \
-    X(GetNextAcqDeviceName) X(GetAcqDeviceId) X(SetCurrentAcqDevice) X(OpenDevice) X(CloseDevice)             \
-    X(ReadDevice) X(AcquireStart) X(AcquireStop) X(AcqDeviceQuery) X(AcqDeviceSet) X(GetLastAcqError)         \
-    X(GetNumInputDevices) X(GetFirstInputDeviceName) X(GetNextInputDeviceName) X(GetInputDeviceId)            \
-    X(SetCurrentInputDevice) X(GetCurrentInputDevice) X(AcqInputDeviceQuery) X(AcqInputDeviceSet)             \
-    X(GetNumInputModes) X(GetFirstInputModeName) X(GetNextInputModeName) X(GetInputModeId)                    \
-    X(SetCurrentInputMode) X(GetCurrentInputMode) X(AcqInputModeQuery) X(AcqInputModeSet)
-
-// The 5 exports of the live-display library.
-#define KELM_LIVE_DISPLAY_EXPORTS(X) \
-    X(SetLDNFringes) X(SetLDPhaseRes) X(SetLDKelmScale) X(SetLDMinArea) X(RunLDCommand)
-
-#define KELM_ACQ_EXPORT_SLOT(name) decltype(&::name) name;
+// One member per export, named as the export.
 struct PxAcqDll {
-    KELM_PXACQ_EXPORTS(KELM_ACQ_EXPORT_SLOT)
+    KELM_PXACQ_EXPORTS(KELM_VENDOR_MEMBER)
 };
 struct LiveDisplayDll {
-    KELM_LIVE_DISPLAY_EXPORTS(KELM_ACQ_EXPORT_SLOT)
+    KELM_LIVE_DISPLAY_EXPORTS(KELM_VENDOR_MEMBER)
 };
-#undef KELM_ACQ_EXPORT_SLOT
 
 // Loads and initialises "PxAcq.dll" with the set-up file `ini_name` (may be
 // absent). ERR_ACQ_MISSING_DLL, ERR_ACQ_INVALID_DLL (an export missing),
-// ERR_ACQ_INIT_DEV, ERR_UNKNOWN (no frame-copy event); every failure leaves
-// the library unloaded. A live-display library that cannot be bound does
-// not fail the open.
+// ERR_ACQ_INIT_DEV; every failure leaves the library unloaded. A
+// live-display library that cannot be bound does not fail the open. Sets
+// the frame-copy event.
 int32_t acq_mgropen(const char* ini_name);
 
-// Releases "PxAcq.dll" (FreeDeviceResources(record) first) and the
-// frame-copy event. With a record: releases the acquisition lock through
-// the registered hook and clears the record's acquisition-open flag.
+// Waits until no AcqDllUse is left, then releases "PxAcq.dll"
+// (FreeDeviceResources(record) first) and the live-display library. With a
+// record: releases the acquisition lock through the registered hook and
+// clears the record's acquisition-open flag. Never call it while the
+// calling thread holds an AcqDllUse.
 void acq_mgrclose(SystemInfo* record);
 
 // Reports the acquisition library's last error ("Acq Error: " time-stamped,
@@ -58,14 +49,38 @@ int32_t acq_error();
 // Binds the live-display library named in "PxAcq.ini". 0 or
 // ERR_ACQ_INVALID_DLL (exports found stay bound until px_ld_free).
 int32_t px_ld_init();
-// Releases the live-display library and clears its pointers.
+// Releases the live-display library (after the uses in flight) and clears
+// its pointers.
 void px_ld_free();
 
-// The bound exports; null when "PxAcq.dll" is not loaded (or, for the live
-// display, not completely bound).
-const PxAcqDll* acq_dll();
-const LiveDisplayDll* acq_live_display();
-// The frame-copy event (automatic reset, created set); null when closed.
+// A use of the bound libraries, for as long as it lives. Empty while
+// "PxAcq.dll" is not open or is closing.
+class AcqDllUse {
+public:
+    AcqDllUse();
+    ~AcqDllUse();
+    AcqDllUse(const AcqDllUse&) = delete;
+    AcqDllUse& operator=(const AcqDllUse&) = delete;
+
+    explicit operator bool() const { return dll_ != nullptr; }
+    const PxAcqDll* operator->() const { return dll_; }
+    const PxAcqDll& operator*() const { return *dll_; }
+    // The live-display exports; null when that library is not completely
+    // bound.
+    const LiveDisplayDll* live_display() const { return live_display_; }
+
+private:
+    const PxAcqDll* dll_ = nullptr;
+    const LiveDisplayDll* live_display_ = nullptr;
+};
+
+// Reads frames through a use: ReadDevice waits up to the block's time-out
+// for the grabber, so the thread counts as waiting outside the clock.
+int32_t acq_read_device(const AcqDllUse& use, PxAcqReadBlock* block);
+
+// The frame-copy event (automatic reset, set by each open); null while
+// closed. It lives as long as the process: a thread waiting on it across a
+// close keeps a valid event.
 plat::Event* acq_copy_event();
 // The last frame-rate selection written to an instrument board; -1 when
 // forgotten (acq_mgropen forgets it).

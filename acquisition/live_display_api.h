@@ -8,6 +8,12 @@
 
 #include "kelm/platform/vendor_api.h"
 
+// The five exports in the order they are bound, as X(group, export): all
+// are required.
+#define KELM_LIVE_DISPLAY_EXPORTS(X)                                                                   \
+    X(Required, SetLDNFringes) X(Required, SetLDPhaseRes) X(Required, SetLDKelmScale) X(Required, SetLDMinArea) \
+    X(Required, RunLDCommand)
+
 KELM_VENDOR_BEGIN
 
 KELM_VENDOR_VISIBLE int32_t SetLDNFringes(double fringes);

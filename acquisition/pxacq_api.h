@@ -14,6 +14,22 @@
 
 #include "kelm/platform/vendor_api.h"
 
+// The 31 exports in the order they are bound, as X(group, export): all are
+// required. The binding's table, the simulator's fault list and the tests
+// are made from this list.
+#define KELM_PXACQ_EXPORTS(X) \
+    X(Required, InitDeviceMgr) X(Required, FreeDeviceResources) X(Required, GetNumAcqDevices) \
+    X(Required, GetFirstAcqDeviceName) X(Required, GetNextAcqDeviceName) X(Required, GetAcqDeviceId) \
+    X(Required, SetCurrentAcqDevice) X(Required, OpenDevice) X(Required, CloseDevice) \
+    X(Required, ReadDevice) X(Required, AcquireStart) X(Required, AcquireStop) \
+    X(Required, AcqDeviceQuery) X(Required, AcqDeviceSet) X(Required, GetLastAcqError) \
+    X(Required, GetNumInputDevices) X(Required, GetFirstInputDeviceName) X(Required, GetNextInputDeviceName) \
+    X(Required, GetInputDeviceId) X(Required, SetCurrentInputDevice) X(Required, GetCurrentInputDevice) \
+    X(Required, AcqInputDeviceQuery) X(Required, AcqInputDeviceSet) X(Required, GetNumInputModes) \
+    X(Required, GetFirstInputModeName) X(Required, GetNextInputModeName) X(Required, GetInputModeId) \
+    X(Required, SetCurrentInputMode) X(Required, GetCurrentInputMode) X(Required, AcqInputModeQuery) \
+    X(Required, AcqInputModeSet)
+
 KELM_VENDOR_BEGIN
 
 typedef const char* PxAcqName;

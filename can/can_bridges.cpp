@@ -4,10 +4,11 @@
 
 #include "can/can_dll.h"
 #include "errors/err_codes.h"
+#include "util/vendor_binding.h"
 
 int32_t can_enumerate_bridges(CanBridgeList& list, int32_t* err) {
     const CanDll* dll = can_dll(err);
     if (dll == nullptr) return -1;
-    const int32_t n = dll->EnumerateBridges(list.data(), static_cast<int32_t>(list.size()));
+    const int32_t n = kelm::vendor_blocking_call(dll->CAN_EnumerateBridges, list.data(), static_cast<int32_t>(list.size()));
     return std::min(n, static_cast<int32_t>(list.size()));
 }

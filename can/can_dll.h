@@ -8,35 +8,21 @@
 
 #include "kelm/can/kelm_canopen.h"
 
+// One member per export, named as the export.
 struct CanDll {
-    decltype(&CAN_EnumerateBridges) EnumerateBridges;
-    decltype(&CAN_Connect) Connect;
-    decltype(&CAN_GetFirmwareVersion) GetFirmwareVersion;
-    decltype(&CAN_GetBridgeConfiguration) GetBridgeConfiguration;
-    decltype(&CAN_SetBridgeConfiguration) SetBridgeConfiguration;
-    decltype(&CAN_GetLastBridgeError) GetLastBridgeError;
-    decltype(&CAN_ResetBridge) ResetBridge;
-    decltype(&CAN_Disconnect) Disconnect;
-    decltype(&CAN_EnumerateNodes) EnumerateNodes;
-    decltype(&CAN_FindNode) FindNode;
-    decltype(&CAN_GetNodeState) GetNodeState;
-    decltype(&CAN_SDORead) SDORead;
-    decltype(&CAN_SDOWrite) SDOWrite;
-    decltype(&CAN_RegisterEvents) RegisterEvents;
-    decltype(&CAN_RegisterPDO) RegisterPDO;
-    decltype(&CAN_GetPDO) GetPDO;
-    decltype(&CAN_UnregisterPDOs) UnregisterPDOs;
+    KELM_CANOPEN_EXPORTS(KELM_VENDOR_MEMBER)
 };
 
 // The bound library, loading it when it is not loaded yet. Null when it
 // cannot be loaded or lacks an export: a message names the library or the
 // export with the system's error text, and `*err` (when given) is set to
-// ERR_CAN_NOT_CONNECTED. The next call tries again.
+// ERR_CAN_NOT_CONNECTED. The next call tries again. The table, once bound,
+// stays valid for the life of the process.
 const CanDll* can_dll(int32_t* err = nullptr);
 
-// Loads the library `dllName` and looks up every export into `out`:
-// NO_ERROR, or ERR_CAN_NOT_CONNECTED with the message above. A library
-// once loaded is never unloaded.
+// Loads the library `dllName` and looks up every export into `out` (those
+// found, also on failure): NO_ERROR, or ERR_CAN_NOT_CONNECTED with the
+// message above for each missing export. A library bound is never unloaded.
 int32_t can_dll_bind(std::string_view dllName, CanDll& out);
 
 // A library status as an error code: 1 NO_ERROR; -1 to -6 ERR_CAN_ERROR,

@@ -48,7 +48,7 @@ void ReceivePdoHandler(int32_t count, int32_t overrun) {
     if (dll == nullptr) return;
     for (int32_t i = 0; i < count; ++i) {
         PdoRecord pdo{};
-        const int32_t status = dll->GetPDO(&pdo);
+        const int32_t status = dll->CAN_GetPDO(&pdo);
         if (status != CAN_STATUS_OK) {
             gl_msg_print("ReceivePdoHandler canErr = %d\n", status);
             continue;

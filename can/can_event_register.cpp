@@ -27,14 +27,14 @@ int32_t can_register_events(SystemInfo* si, int32_t on) {
     const CanDll* dll = can_dll(&err);
     if (dll == nullptr) return err;
     if (on == 0) {
-        err = report_status("can_register_events", dll->RegisterEvents(nullptr, nullptr));
+        err = report_status("can_register_events", dll->CAN_RegisterEvents(nullptr, nullptr));
         if (err != NO_ERROR) return err;
-        return report_status("can_register_events", dll->UnregisterPDOs());
+        return report_status("can_register_events", dll->CAN_UnregisterPDOs());
     }
     // Handlers without their locks would drop every event: stop here.
     if (err = CanCreateSyncObjects(); err != NO_ERROR) return err;
     can_install_device_test();
-    err = report_status("can_register_events", dll->RegisterEvents(ReceivePdoHandler, ReceiveEmcyHandler));
+    err = report_status("can_register_events", dll->CAN_RegisterEvents(ReceivePdoHandler, ReceiveEmcyHandler));
     if (err != NO_ERROR) return err;
     return can_register_pdos(si);
 }
@@ -48,11 +48,11 @@ int32_t can_register_pdos(const SystemInfo* si) {
     for (int32_t i = 0; i < plan.count; ++i) {
         CAN_PdoRecord pdo{};
         pdo.cobId = plan.ids[static_cast<size_t>(i)];
-        dll->RegisterPDO(&pdo);  // the result tells nothing the caller could act on
+        dll->CAN_RegisterPDO(&pdo);  // the result tells nothing the caller could act on
     }
     return NO_ERROR;
 }
 
 void can_events_free_resources() {
-    if (const CanDll* dll = can_dll()) report_status("can_events_free_resources", dll->UnregisterPDOs());
+    if (const CanDll* dll = can_dll()) report_status("can_events_free_resources", dll->CAN_UnregisterPDOs());
 }

@@ -7,16 +7,17 @@
 #include "calibration/system_info.h"
 #include "can/can_dll.h"
 #include "can/can_family.h"
+#include "can/can_ndw_status.h"
 #include "can/can_node_ids.h"
 #include "can/can_node_ops.h"
 #include "can/can_nodes.h"
-#include "can/can_ndw_status.h"
 #include "can/can_seams.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/named_objects.h"
 #include "util/app_hooks.h"
 #include "util/timing.h"
+#include "util/vendor_binding.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ int32_t can_vega_on(SystemInfo* si, CanInfo* info) {
     const CanDll* dll = can_dll(&loadErr);
     if (dll == nullptr) return loadErr;
     std::array<uint8_t, CAN_NODE_COUNT> states{};
-    if (const int32_t err = dll->EnumerateNodes(states.data()); err != CAN_STATUS_OK) {
+    if (const int32_t err = kelm::vendor_blocking_call(dll->CAN_EnumerateNodes, states.data()); err != CAN_STATUS_OK) {
         gl_msg_print("%s: CAN_EnumerateNodes canErr = %d\n", kWho, err);
         return can_map_status(err);
     }

@@ -11,6 +11,7 @@
 #include "errors/msg.h"
 #include "util/app_hooks.h"
 #include "util/timing.h"
+#include "util/vendor_binding.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool find_node(uint8_t node, const char* name) {
     const CanDll* dll = can_dll();
     if (dll == nullptr) return false;
     uint8_t status = 0;
-    const int32_t err = dll->FindNode(node, &status);
+    const int32_t err = kelm::vendor_blocking_call(dll->CAN_FindNode, node, &status);
     if (err != CAN_STATUS_OK) {
         gl_msg_print("%s: Error finding node %s: CAN_FindNode canErr = %d\n", "find_node", name, err);
         return false;
@@ -43,7 +44,7 @@ bool wait_for_node_operational(uint8_t node, const char* name) {
     if (dll == nullptr) return false;
     uint8_t state = 0;
     for (int32_t poll = 1; poll <= kStatePolls; ++poll) {
-        const int32_t err = dll->GetNodeState(node, &state);
+        const int32_t err = kelm::vendor_blocking_call(dll->CAN_GetNodeState, node, &state);
         if (err != CAN_STATUS_OK) {
             gl_msg_print("%s: Error waiting for node %s operational: CAN_GetNodeState canErr = %d\n",
                         "wait_for_node_operational", name, err);
@@ -87,7 +88,7 @@ int32_t can_init_node_availability(SystemInfo* si) {
     const CanDll* dll = can_dll(&loadErr);
     if (dll == nullptr) return loadErr;
     std::array<uint8_t, CAN_NODE_COUNT> states{};
-    if (const int32_t err = dll->EnumerateNodes(states.data()); err != CAN_STATUS_OK) {
+    if (const int32_t err = kelm::vendor_blocking_call(dll->CAN_EnumerateNodes, states.data()); err != CAN_STATUS_OK) {
         gl_msg_print("%s: CAN_EnumerateNodes canErr = %d\n", "can_init_node_availability", err);
         return can_map_status(err);
     }

@@ -78,6 +78,17 @@ inline constexpr size_t CAN_EMCY_BLOCK_SIZE = 12;
 using CAN_PdoHandler = void (*)(int32_t count, int32_t overrun);
 using CAN_EmcyHandler = void (*)(int32_t word1, int32_t word2, const uint8_t* block, uint8_t last);
 
+// The exports in the order they are bound, as X(group, export): all are
+// required. The binding's table, the simulator's fault list and the tests
+// are made from this list.
+#define KELM_CANOPEN_EXPORTS(X)                                                                                \
+    X(Required, CAN_EnumerateBridges) X(Required, CAN_Connect) X(Required, CAN_GetFirmwareVersion)            \
+    X(Required, CAN_GetBridgeConfiguration) X(Required, CAN_SetBridgeConfiguration)                           \
+    X(Required, CAN_GetLastBridgeError) X(Required, CAN_ResetBridge) X(Required, CAN_Disconnect)              \
+    X(Required, CAN_EnumerateNodes) X(Required, CAN_FindNode) X(Required, CAN_GetNodeState)                   \
+    X(Required, CAN_SDORead) X(Required, CAN_SDOWrite) X(Required, CAN_RegisterEvents)                        \
+    X(Required, CAN_RegisterPDO) X(Required, CAN_GetPDO) X(Required, CAN_UnregisterPDOs)
+
 KELM_VENDOR_BEGIN
 // Returns the number of entries filled (at most `capacity`), 0 for none,
 // -1 on failure.

@@ -26,6 +26,71 @@ typedef void (*MWI_PdoHandler)(uint32_t cobId, uint32_t word, const uint8_t* dat
 typedef void (*MWI_EmcyHandler)(int32_t word1, int32_t word2, uint32_t errorCode, uint8_t errorRegister,
                                 const uint8_t* manufacturer, uint8_t last);
 
+// The exports in binding order, as X(group, export): the required ones in
+// the order they are reported; then the position forms (GetPosition_MWI
+// alone, or the actual/commanded pair), the CAN pass-through pair, the
+// external closed loop and DMI group, and the optional singles. The
+// binding's table, the simulator's fault list and the tests are made from
+// this list.
+#define KELM_MWI_EXPORTS(X) \
+    X(Required, CheckForEStopEvent_MWI) \
+    X(Required, CloseComm_MWI) \
+    X(Required, CloseMotionWrapperInterface_MWI) \
+    X(Required, DisableAxisJoystick_MWI) \
+    X(Required, DisableJoystick_MWI) \
+    X(Required, DisablePositionReports_MWI) \
+    X(Required, EnableAxisJoystick_MWI) \
+    X(Required, EnableJoystick_MWI) \
+    X(Required, EnablePositionReports_MWI) \
+    X(Required, FindHome_MWI) \
+    X(Required, GetAcceleration_MWI) \
+    X(Required, GetAxisError_MWI) \
+    X(Required, GetAxisStatus_MWI) \
+    X(Required, GetError_MWI) \
+    X(Required, GetErrorString_MWI) \
+    X(Required, GetEvent_MWI) \
+    X(Required, GetHomeState_MWI) \
+    X(Required, GetHomeType_MWI) \
+    X(Required, GetIsJoystickEnabled_MWI) \
+    X(Required, GetLabel_MWI) \
+    X(Required, GetNodeId_MWI) \
+    X(Required, GetPitch_MWI) \
+    X(Required, GetStatus_MWI) \
+    X(Required, GetTravelMax_MWI) \
+    X(Required, GetTravelMin_MWI) \
+    X(Required, GetTravelZero_MWI) \
+    X(Required, GetVelocity_MWI) \
+    X(Required, HasEvent_MWI) \
+    X(Required, InitMotionWrapperInterface_MWI) \
+    X(Required, Move_MWI) \
+    X(Required, OpenComm_MWI) \
+    X(Required, SetAcceleration_MWI) \
+    X(Required, SetMoveMode_MWI) \
+    X(Required, SetPositionReport_MWI) \
+    X(Required, SetVelocity_MWI) \
+    X(Required, Stop_MWI) \
+    X(Required, StopAxis_MWI) \
+    X(Position, GetPosition_MWI) \
+    X(Position, GetActualPosition_MWI) \
+    X(Position, GetCommandedPosition_MWI) \
+    X(CanPassThrough, RegisterCanEvents_MWI) \
+    X(CanPassThrough, UnregisterCanEvents_MWI) \
+    X(ClosedLoop, DmiReset_MWI) \
+    X(ClosedLoop, GetDmiCaptureBufferSize_MWI) \
+    X(ClosedLoop, GetDmiCaptureBuffer_MWI) \
+    X(ClosedLoop, GetDmiPosition_MWI) \
+    X(ClosedLoop, GetDmiPreset_MWI) \
+    X(ClosedLoop, GetDmiStatus_MWI) \
+    X(ClosedLoop, GetExternalClosedLoopAmplifierFault_MWI) \
+    X(ClosedLoop, GetExternalClosedLoopEnabled_MWI) \
+    X(ClosedLoop, GetIsDmiBufferReady_MWI) \
+    X(ClosedLoop, GetSupportsExternalClosedLoop_MWI) \
+    X(ClosedLoop, SetDmiCaptureTrigger_MWI) \
+    X(ClosedLoop, SetDmiPreset_MWI) \
+    X(ClosedLoop, SetExternalClosedLoopEnabled_MWI) \
+    X(AlignView, SetAlignViewIndicator_MWI) \
+    X(ConfigFile, GetConfigurationFile_MWI)
+
 KELM_VENDOR_BEGIN
 
 // --- connection ---

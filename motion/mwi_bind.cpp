@@ -1,113 +1,90 @@
 #include "motion/mwi_bind.h"
 
-#include <array>
-#include <mutex>
-
 #include "errors/err_codes.h"
 #include "errors/msg.h"
-#include "platform/dynamic_library.h"
+#include "util/vendor_binding.h"
 
 namespace {
 
 enum class Group { Required, Position, CanPassThrough, ClosedLoop, AlignView, ConfigFile };
 
-struct ExportSlot {
-    Group group;
-    const char* name;
-    // Looks the export up into its pointer; false when missing.
-    bool (*resolve)(MwiFunctions& f, const plat::DynamicLibrary& lib, plat::LoadError* error);
-    void (*drop)(MwiFunctions& f);
+constexpr kelm::VendorExport<MwiFunctions> kExports[] = {
+#define KELM_MWI_ENTRY(group, name) KELM_VENDOR_ENTRY(MwiFunctions, Group, group, name)
+    KELM_MWI_EXPORTS(KELM_MWI_ENTRY)
+#undef KELM_MWI_ENTRY
 };
 
-const auto kExports = std::to_array<ExportSlot>({
-#define MWI_EXPORT(group, name)                                                                        \
-    ExportSlot{Group::group, #name,                                                                    \
-               [](MwiFunctions& f, const plat::DynamicLibrary& lib, plat::LoadError* error) {          \
-                   f.name = lib.function<decltype(::name)>(#name, error);                              \
-                   return f.name != nullptr;                                                           \
-               },                                                                                      \
-               [](MwiFunctions& f) { f.name = nullptr; }},
-#include "motion/mwi_exports.inc"
-#undef MWI_EXPORT
-});
+constexpr uint32_t bit(Group g) { return 1u << static_cast<int>(g); }
 
-MwiFunctions g_functions;
-plat::DynamicLibrary g_library;
-
-void clear_binding() {
-    g_functions = MwiFunctions{};
-    g_library.close();
+void library_missing(const char* library, const plat::LoadError& error) {
+    gl_msg_print("Error: %d in loading Phasorix 10 Motion library %s.\n", error.number, library);
 }
 
-void drop_group(Group group) {
-    for (const ExportSlot& e : kExports) {
-        if (e.group == group) e.drop(g_functions);
-    }
+void export_missing(const char* library, const char* name, const plat::LoadError& error) {
+    gl_msg_print("Error: %d in loading %s from %s.\n", error.number, name, library);
 }
 
-// Resolves every export of `group`; true when all are present.
-bool resolve_group(Group group, bool report) {
-    bool all = true;
-    for (const ExportSlot& e : kExports) {
-        if (e.group != group) continue;
-        plat::LoadError error;
-        if (e.resolve(g_functions, g_library, &error)) continue;
-        all = false;
-        if (report) gl_msg_print("Error: %d in loading %s from %s.\n", error.number, e.name, MWI_LIBRARY_NAME);
+kelm::VendorBinding<MwiFunctions>& binding() {
+    // The position forms are checked as a whole below; the library's threads
+    // call our pass-through handlers, so it stays loaded.
+    static auto& b = *new kelm::VendorBinding<MwiFunctions>(
+        {MWI_LIBRARY_NAME, kExports, ~bit(Group::Position), true, {"mc_bind_pxx", library_missing, export_missing}});
+    return b;
+}
+
+// Exactly one position form: GetPosition_MWI alone, or the pair alone.
+bool one_position_form(const MwiFunctions& f) {
+    const bool single = f.GetPosition_MWI != nullptr;
+    const bool actual = f.GetActualPosition_MWI != nullptr;
+    const bool commanded = f.GetCommandedPosition_MWI != nullptr;
+    return single ? !actual && !commanded : actual && commanded;
+}
+
+// The notices of the optional groups left out.
+void tell_absent_groups(uint32_t absent) {
+    if ((absent & bit(Group::CanPassThrough)) != 0) {
+        gl_msg_print("Warning: Motion DLL does not support CAN event notification pass-through.\n");
+        gl_msg_print("         Phasorix may not behave as expected if CAN events are used.\n");
     }
-    return all;
+    if ((absent & bit(Group::ClosedLoop)) != 0) {
+        gl_msg_print("Info: Motion DLL does not support axis with external closed loop or DMI position instrument\n");
+    }
+    if ((absent & bit(Group::AlignView)) != 0) {
+        gl_msg_print("Info: Motion DLL does not support setting the align/view indicator on the pendent\n");
+    }
+    if ((absent & bit(Group::ConfigFile)) != 0) {
+        gl_msg_print("Info: Motion DLL does not support getting the effective motion configuration file\n");
+    }
 }
 
 int32_t bind() {
-    clear_binding();
-    plat::LoadError error;
-    g_library = plat::DynamicLibrary::open(MWI_LIBRARY_NAME, &error);
-    if (!g_library.is_open()) {
-        gl_msg_print("Error: %d in loading Phasorix 10 Motion library %s.\n", error.number, MWI_LIBRARY_NAME);
-        clear_binding();
-        return ERR_PXX_NO_DLL;
-    }
-    if (!resolve_group(Group::Required, true)) {
-        clear_binding();
-        return ERR_PXX_FUNCTION_MAP;
-    }
-    resolve_group(Group::Position, false);
-    const bool single = g_functions.GetPosition_MWI != nullptr;
-    const bool pair = g_functions.GetActualPosition_MWI != nullptr && g_functions.GetCommandedPosition_MWI != nullptr;
-    const bool any_pair = g_functions.GetActualPosition_MWI != nullptr || g_functions.GetCommandedPosition_MWI != nullptr;
-    if (!(single && !any_pair) && !(pair && !single)) {
+    kelm::VendorBinding<MwiFunctions>& b = binding();
+    auto guard = b.lock();
+    kelm::VendorLoad<MwiFunctions> load = kelm::vendor_load(b.contract());
+    int32_t err = NO_ERROR;
+    if (load.status == kelm::VendorStatus::no_library) err = ERR_PXX_NO_DLL;
+    else if (load.status == kelm::VendorStatus::missing_required) err = ERR_PXX_FUNCTION_MAP;
+    else if (!one_position_form(load.table)) {
         gl_msg_print("Error: missing GetPosition_MWI or (GetActualPosition_MWI and GetCommandedPosition_MWI) "
                      "functions from %s.\n",
                      MWI_LIBRARY_NAME);
-        clear_binding();
-        return ERR_PXX_FUNCTION_MAP;
+        err = ERR_PXX_FUNCTION_MAP;
     }
-    if (!resolve_group(Group::CanPassThrough, false)) {
-        gl_msg_print("Warning: Motion DLL does not support CAN event notification pass-through.\n");
-        gl_msg_print("         Phasorix may not behave as expected if CAN events are used.\n");
-        drop_group(Group::CanPassThrough);
+    if (err != NO_ERROR) {
+        // A caller still holding the previous table keeps it, loaded.
+        b.withdraw();
+        return err;
     }
-    if (!resolve_group(Group::ClosedLoop, false)) {
-        gl_msg_print("Info: Motion DLL does not support axis with external closed loop or DMI position instrument\n");
-        drop_group(Group::ClosedLoop);
-    }
-    if (!resolve_group(Group::AlignView, false)) {
-        gl_msg_print("Info: Motion DLL does not support setting the align/view indicator on the pendent\n");
-    }
-    if (!resolve_group(Group::ConfigFile, false)) {
-        gl_msg_print("Info: Motion DLL does not support getting the effective motion configuration file\n");
-    }
-    // The library's threads call our pass-through handlers: it stays loaded.
-    g_library.keep_loaded();
+    tell_absent_groups(load.absent_groups);
+    b.publish(std::move(load));
     return NO_ERROR;
 }
 
 }  // namespace
 
-const MwiFunctions& mwi() { return g_functions; }
+const MwiFunctions* mwi() { return binding().table(); }
 
 int32_t mc_bind_pxx() { return bind(); }
-
 int32_t mc_pxx_map_status(int32_t status) {
     switch (status) {
         case 0: return NO_ERROR;

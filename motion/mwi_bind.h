@@ -1,6 +1,6 @@
 // The binding of the motion wrapper library ("MotionWrapperInterface.dll"):
-// one process-wide set of function pointers, all null until a binding
-// succeeds and cleared again whenever one fails; the open and close of the
+// one process-wide table of its exports, published whole by each successful
+// binding and withdrawn by a failed one; the open and close of the
 // connection; the map from the library's statuses to error codes.
 #pragma once
 
@@ -13,15 +13,17 @@ struct SystemInfo;
 
 inline constexpr const char* MWI_LIBRARY_NAME = "MotionWrapperInterface.dll";
 
+// One member per export, named as the export; null for an export that is
+// missing or left out with its group.
 struct MwiFunctions {
-#define MWI_EXPORT(group, name) decltype(&::name) name = nullptr;
-#include "kelm/motion/mwi_exports.inc"
-#undef MWI_EXPORT
+    KELM_MWI_EXPORTS(KELM_VENDOR_MEMBER)
 };
 
-// The bound functions (all null while unbound). Bound and cleared on the
-// thread that opens the controller; read by the motion operations.
-const MwiFunctions& mwi();
+// The bound functions, or null while unbound. Bound on the thread that
+// opens the controller, read on any (the device poll asks HasEvent_MWI). A
+// table once handed out stays valid for the life of the process, and the
+// library stays loaded: read the pointer once per use.
+const MwiFunctions* mwi();
 
 // Loads the library and resolves its exports, reporting every missing
 // required one. ERR_PXX_NO_DLL, ERR_PXX_FUNCTION_MAP or 0.

@@ -13,6 +13,7 @@
 #include "motion/mwi_bind.h"
 #include "platform/thread.h"
 #include "util/app_hooks.h"
+#include "util/vendor_binding.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ constexpr uint32_t kIdlePauseMs = 1000;
 bool on_can(const SystemInfo* sys) { return sys != nullptr && sys->instrBdType == kBoardCan; }
 
 // The library's error text, never null.
-const char* error_text(MWI_Handle handle) {
-    const char* text = mwi().GetErrorString_MWI != nullptr ? mwi().GetErrorString_MWI(handle) : nullptr;
+const char* error_text(const MwiFunctions& f, MWI_Handle handle) {
+    const char* text = f.GetErrorString_MWI != nullptr ? f.GetErrorString_MWI(handle) : nullptr;
     return text != nullptr ? text : "";
 }
 
@@ -36,11 +37,12 @@ void take_back_can_events(SystemInfo* sys) {
 
 int32_t close_connection(SystemInfo* sys, McInfo* info) {
     if (info->handle == MC_HANDLE_CLOSED) return NO_ERROR;
-    const MwiFunctions& f = mwi();
-    if (f.CloseComm_MWI == nullptr) return ERR_PXX_NO_DLL;  // never bound: nothing to call
+    const MwiFunctions* bound = mwi();
+    if (bound == nullptr) return ERR_PXX_NO_DLL;  // never bound: nothing to call
+    const MwiFunctions& f = *bound;
     if (f.UnregisterCanEvents_MWI != nullptr) {
         f.UnregisterCanEvents_MWI(info->handle);
-        if (const char* text = error_text(info->handle); text[0] != '\0') {
+        if (const char* text = error_text(f, info->handle); text[0] != '\0') {
             gl_msg_print("mc_close_comm_pxx() error unregistering PDO and EMCY events\n%s\n", text);
         }
     }
@@ -67,15 +69,19 @@ int32_t open_connection(SystemInfo* sys, McInfo* info, const char* config_file, 
     // Close the old connection before the pointers it needs are rebound.
     if (const int32_t err = close_connection(sys, info); err != NO_ERROR) return err;
     if (const int32_t err = mc_bind_pxx(); err != NO_ERROR) return err;
-    const MwiFunctions& f = mwi();
+    const MwiFunctions* bound = mwi();
+    if (bound == nullptr) return ERR_PXX_NO_DLL;  // withdrawn by a failed binding meanwhile
+    const MwiFunctions& f = *bound;
     f.InitMotionWrapperInterface_MWI();
     // Without a CAN bridge record the library gets no address.
     const uint8_t* mac = sys != nullptr && sys->canInfo != nullptr ? sys->canInfo->macAddress : nullptr;
     MWI_Handle handle = MC_HANDLE_CLOSED;
-    const int32_t mapped = mc_pxx_map_status(f.OpenComm_MWI(config_file, mac, &handle, static_cast<uint8_t>(flag), 1));
+    // The controller may take long to answer.
+    const int32_t mapped = mc_pxx_map_status(
+        kelm::vendor_blocking_call(f.OpenComm_MWI, config_file, mac, &handle, static_cast<uint8_t>(flag), 1));
     if (mapped != NO_ERROR) {
         gl_msg_print("mc_open_comm_pxx() error opening %s err=%d\n", config_file, mapped);
-        gl_msg_print("mc_open_comm_pxx() error message\n%s\n", error_text(handle));
+        gl_msg_print("mc_open_comm_pxx() error message\n%s\n", error_text(f, handle));
         return open_error(mapped);
     }
     info->handle = handle;
@@ -86,7 +92,7 @@ int32_t open_connection(SystemInfo* sys, McInfo* info, const char* config_file, 
     }
     gl_msg_print("  Effective motion config file: %s\n", effective);
     if (f.RegisterCanEvents_MWI != nullptr && f.RegisterCanEvents_MWI(handle, mc_pdo_pass_through, mc_emcy_pass_through) == 0) {
-        gl_msg_print("mc_open_comm_pxx() failed to register for PDO and EMCY events\n%s\n", error_text(handle));
+        gl_msg_print("mc_open_comm_pxx() failed to register for PDO and EMCY events\n%s\n", error_text(f, handle));
     }
     return NO_ERROR;
 }
@@ -120,6 +126,9 @@ int32_t mc_close_comm_pxx(SystemInfo* sys, McInfo* info) {
 }
 
 int32_t mc_has_event_pxx(McInfo* info) {
-    if (info == nullptr || info->handle == MC_HANDLE_CLOSED || mwi().HasEvent_MWI == nullptr) return 0;
-    return mwi().HasEvent_MWI(info->handle);
+    // Runs on the device-poll thread while an open may rebind: one read of
+    // the table, which stays valid whatever happens next.
+    const MwiFunctions* f = mwi();
+    if (info == nullptr || info->handle == MC_HANDLE_CLOSED || f == nullptr) return 0;
+    return f->HasEvent_MWI(info->handle);
 }

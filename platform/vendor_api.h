@@ -23,3 +23,10 @@
 #define KELM_VENDOR_BEGIN
 #define KELM_VENDOR_END
 #endif
+
+#ifdef __cplusplus
+// A binding's table member for one export of a contract's export list
+// (X(group, export)): a pointer of the declared export's type, named as the
+// export. See util/vendor_binding.h.
+#define KELM_VENDOR_MEMBER(group, name) decltype(&::name) name = nullptr;
+#endif

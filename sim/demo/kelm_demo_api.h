@@ -7,6 +7,11 @@
 
 #include "platform/vendor_api.h"
 
+// The exports in the order they are bound, as X(group, export): the
+// binding's table, the simulator's fault list and the tests are made from
+// this one list.
+#define KELM_DEMO_EXPORTS(X) X(Required, KDEMO_Open) X(Required, KDEMO_Read) X(Required, KDEMO_Close)
+
 KELM_VENDOR_BEGIN
 
 // Status values of every export.

@@ -1,5 +1,7 @@
 // Binding the motion wrapper library: the full simulator and each variant,
 // with the result, the messages and the pointers left.
+#include <string_view>
+
 #include "errors/err_codes.h"
 #include "motion/mwi_bind.h"
 #include "mwi_fixture.h"
@@ -8,22 +10,21 @@ namespace {
 
 using MwiBind = MwiTest;
 
-bool all_null(const MwiFunctions& f) {
-    bool none = true;
-#define MWI_EXPORT(group, name) none = none && f.name == nullptr;
-#include "motion/mwi_exports.inc"
-#undef MWI_EXPORT
-    return none;
-}
-
 TEST_F(MwiBind, FullLibraryBindsEveryExportQuietly) {
     use_simulator();
     ASSERT_EQ(mc_bind_pxx(), NO_ERROR);
     EXPECT_EQ(messages_.text(), "");
-    const MwiFunctions& f = mwi();
+    ASSERT_NE(mwi(), nullptr);
+    const MwiFunctions& f = *mwi();
+    // Every export of the contract's list is bound but the other position form.
+    const auto pair_form = [](std::string_view name) {
+        return name == "GetActualPosition_MWI" || name == "GetCommandedPosition_MWI";
+    };
+#define KELM_MWI_CHECK(group, name) EXPECT_EQ(f.name == nullptr, pair_form(#name)) << #name;
+    KELM_MWI_EXPORTS(KELM_MWI_CHECK)
+#undef KELM_MWI_CHECK
     EXPECT_NE(f.OpenComm_MWI, nullptr);
     EXPECT_NE(f.GetPosition_MWI, nullptr);
-    EXPECT_EQ(f.GetActualPosition_MWI, nullptr);
     EXPECT_NE(f.RegisterCanEvents_MWI, nullptr);
     EXPECT_NE(f.SetExternalClosedLoopEnabled_MWI, nullptr);
     EXPECT_NE(f.SetAlignViewIndicator_MWI, nullptr);
@@ -37,7 +38,7 @@ TEST_F(MwiBind, MissingLibrary) {
     EXPECT_TRUE(messages_.text().starts_with("Error: ")) << messages_.text();
     EXPECT_TRUE(messages_.text().ends_with(" in loading Phasorix 10 Motion library MotionWrapperInterface.dll.\n"))
         << messages_.text();
-    EXPECT_TRUE(all_null(mwi()));
+    EXPECT_EQ(mwi(), nullptr);
 }
 
 TEST_F(MwiBind, EveryMissingRequiredExportIsReported) {
@@ -50,7 +51,7 @@ TEST_F(MwiBind, EveryMissingRequiredExportIsReported) {
     EXPECT_NE(stop, std::string::npos) << text;
     EXPECT_LT(move, stop);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
-    EXPECT_TRUE(all_null(mwi()));
+    EXPECT_EQ(mwi(), nullptr);
 }
 
 TEST_F(MwiBind, PositionFormsExactlyOne) {
@@ -58,15 +59,15 @@ TEST_F(MwiBind, PositionFormsExactlyOne) {
     EXPECT_EQ(mc_bind_pxx(), ERR_PXX_FUNCTION_MAP);
     EXPECT_EQ(messages_.text(), "Error: missing GetPosition_MWI or (GetActualPosition_MWI and GetCommandedPosition_MWI) "
                                 "functions from MotionWrapperInterface.dll.\n");
-    EXPECT_TRUE(all_null(mwi()));
+    EXPECT_EQ(mwi(), nullptr);
 
     use_simulator("mwi_pair_positions");
     messages_.clear();
     ASSERT_EQ(mc_bind_pxx(), NO_ERROR);
     EXPECT_EQ(messages_.text(), "");
-    EXPECT_EQ(mwi().GetPosition_MWI, nullptr);
-    EXPECT_NE(mwi().GetActualPosition_MWI, nullptr);
-    EXPECT_NE(mwi().GetCommandedPosition_MWI, nullptr);
+    EXPECT_EQ(mwi()->GetPosition_MWI, nullptr);
+    EXPECT_NE(mwi()->GetActualPosition_MWI, nullptr);
+    EXPECT_NE(mwi()->GetCommandedPosition_MWI, nullptr);
 }
 
 TEST_F(MwiBind, OptionalGroupsAreDroppedWithTheirNotices) {
@@ -92,13 +93,13 @@ TEST_F(MwiBind, OptionalGroupsAreDroppedWithTheirNotices) {
     }
     use_simulator("mwi_one_pass_through");
     ASSERT_EQ(mc_bind_pxx(), NO_ERROR);
-    EXPECT_EQ(mwi().RegisterCanEvents_MWI, nullptr);  // present, but dropped with its partner
-    EXPECT_EQ(mwi().UnregisterCanEvents_MWI, nullptr);
+    EXPECT_EQ(mwi()->RegisterCanEvents_MWI, nullptr);  // present, but dropped with its partner
+    EXPECT_EQ(mwi()->UnregisterCanEvents_MWI, nullptr);
     use_simulator("mwi_part_closed_loop");
     ASSERT_EQ(mc_bind_pxx(), NO_ERROR);
-    EXPECT_EQ(mwi().GetSupportsExternalClosedLoop_MWI, nullptr);
-    EXPECT_EQ(mwi().DmiReset_MWI, nullptr);
-    EXPECT_NE(mwi().Move_MWI, nullptr);
+    EXPECT_EQ(mwi()->GetSupportsExternalClosedLoop_MWI, nullptr);
+    EXPECT_EQ(mwi()->DmiReset_MWI, nullptr);
+    EXPECT_NE(mwi()->Move_MWI, nullptr);
 }
 
 TEST(MwiStatus, MapsEveryCode) {
