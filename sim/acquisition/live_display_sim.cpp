@@ -19,7 +19,7 @@ bool accept(const char* name, const std::string& argument) {
 namespace kelm_sim {
 
 SimCore& core() {
-    static SimCore c{"SetLDNFringes", "SetLDPhaseRes", "SetLDKelmScale", "SetLDMinArea", "RunLDCommand"};
+    static SimCore& c = make_leaked_core({KELM_LIVE_DISPLAY_EXPORTS(KELM_SIM_EXPORT_NAME)});
     return c;
 }
 

@@ -1,7 +1,8 @@
 // Simulator of "PxAcq.dll": the exports of acquisition/pxacq_api.h over the
 // model of pxacq_sim_model.h. Control interface: presets "scenario" (a
 // scenario file), "scenario_text" (a scenario), "last_error" (the number
-// GetLastAcqError reports); a fault injected into an export makes its next
+// GetLastAcqError reports), "read_hold" (1: ReadDevice logs "ReadDevice
+// held" and waits, as for frames, until "read_release"); a fault injected into an export makes its next
 // calls fail with that number as the last error. Every call is logged.
 #include <charconv>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "acquisition/pxacq_api.h"
 #include "sim/acquisition/pxacq_sim_model.h"
 #include "sim/shlib/sim_core.h"
+#include "sim/shlib/sim_gate.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ Model initial_model() {
 }
 
 Model g_model = initial_model();
+kelm_sim::SimGate g_read_gate;
 
 // One export call: holds the simulator's lock, logs the call and consumes
 // an injected fault (whose number becomes the last error).
@@ -165,23 +168,21 @@ uint8_t* write_frame(const PxAcqReadBlock& b, int32_t frame, uint8_t* out) {
 namespace kelm_sim {
 
 SimCore& core() {
-    static SimCore c{"InitDeviceMgr", "FreeDeviceResources", "GetNumAcqDevices", "GetFirstAcqDeviceName",
-                     "GetNextAcqDeviceName", "GetAcqDeviceId", "SetCurrentAcqDevice", "OpenDevice", "CloseDevice",
-                     "ReadDevice", "AcquireStart", "AcquireStop", "AcqDeviceQuery", "AcqDeviceSet",
-                     "GetLastAcqError", "GetNumInputDevices", "GetFirstInputDeviceName", "GetNextInputDeviceName",
-                     "GetInputDeviceId", "SetCurrentInputDevice", "GetCurrentInputDevice", "AcqInputDeviceQuery",
-                     "AcqInputDeviceSet", "GetNumInputModes", "GetFirstInputModeName", "GetNextInputModeName",
-                     "GetInputModeId", "SetCurrentInputMode", "GetCurrentInputMode", "AcqInputModeQuery",
-                     "AcqInputModeSet"};
+    static SimCore& c = make_leaked_core({KELM_PXACQ_EXPORTS(KELM_SIM_EXPORT_NAME)});
     return c;
 }
 
-void reset_state() { g_model = initial_model(); }
+void reset_state() {
+    g_model = initial_model();
+    g_read_gate.release();
+}
 
 int32_t preset(std::string_view key, std::string_view value) {
     std::string text(value);
     if (key == "scenario") return read_text_file(text, text) && pxacq_sim::load_scenario(text, g_model) ? 0 : -1;
     if (key == "scenario_text") return pxacq_sim::load_scenario(text, g_model) ? 0 : -1;
+    if (key == "read_hold" && value == "1") return g_read_gate.hold(), 0;
+    if (key == "read_release") return g_read_gate.release(), 0;
     if (key == "last_error") {
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), g_model.last_error);
         return ec == std::errc() && end == value.data() + value.size() ? 0 : -1;
@@ -253,6 +254,13 @@ int32_t CloseDevice(void) {
 }
 
 int32_t ReadDevice(PxAcqReadBlock* block) {
+    if (g_read_gate.held()) {
+        {
+            auto lock = kelm_sim::core().lock();
+            kelm_sim::core().log("ReadDevice held");
+        }
+        g_read_gate.pass();
+    }
     if (block == nullptr) {
         const Call call = enter("ReadDevice", "null");
         return fail(kInvalidParameter);

@@ -13,12 +13,7 @@ using kelm_sim::core;
 namespace {
 
 // Every export, in the contract's order.
-#define CAN_SIM_EXPORT_NAMES                                                                           \
-    "CAN_EnumerateBridges", "CAN_Connect", "CAN_GetFirmwareVersion", "CAN_GetBridgeConfiguration",    \
-        "CAN_SetBridgeConfiguration", "CAN_GetLastBridgeError", "CAN_ResetBridge", "CAN_Disconnect",  \
-        "CAN_EnumerateNodes", "CAN_FindNode", "CAN_GetNodeState", "CAN_SDORead", "CAN_SDOWrite",      \
-        "CAN_RegisterEvents", "CAN_RegisterPDO", "CAN_GetPDO", "CAN_UnregisterPDOs"
-constexpr std::string_view kExports[] = {CAN_SIM_EXPORT_NAMES};
+constexpr std::string_view kExports[] = {KELM_CANOPEN_EXPORTS(KELM_SIM_EXPORT_NAME)};
 
 bool known_export(std::string_view name) {
     for (std::string_view e : kExports) {
@@ -37,8 +32,8 @@ can_sim::Bridge* bridge_at(int32_t i) {
 namespace kelm_sim {
 
 SimCore& core() {
-    // Never destroyed: the delivery thread may use the lock until it ends.
-    static SimCore& c = *new SimCore{CAN_SIM_EXPORT_NAMES};
+    // The delivery thread may use the lock until it ends.
+    static SimCore& c = make_leaked_core({KELM_CANOPEN_EXPORTS(KELM_SIM_EXPORT_NAME)});
     return c;
 }
 

@@ -32,7 +32,7 @@ Unit* unit_of(int32_t handle) {
 namespace kelm_sim {
 
 SimCore& core() {
-    static SimCore c{"KDEMO_Open", "KDEMO_Read", "KDEMO_Close"};
+    static SimCore& c = make_leaked_core({KELM_DEMO_EXPORTS(KELM_SIM_EXPORT_NAME)});
     return c;
 }
 

@@ -24,6 +24,7 @@
 #include "motion/mwi_api.h"
 #include "sim/motion/mwi_sim_control.h"
 #include "sim/shlib/sim_core.h"
+#include "sim/shlib/sim_gate.h"
 
 namespace {
 
@@ -55,7 +56,6 @@ struct State {
     bool open = false;
     bool initialised = false;
     int32_t openStatus = 0;
-    bool openBlock = false;
     std::string errorString;
     std::string configFile = "sim_motion.xml";
     int32_t moveSteps = 3;
@@ -78,9 +78,7 @@ struct State {
 State g_state;
 
 // OpenComm_MWI's wait for "open_release", outside the simulator's lock.
-std::mutex g_open_mutex;
-std::condition_variable g_open_cv;
-bool g_open_released = false;
+kelm_sim::SimGate g_open_gate;
 
 bool parse_int(std::string_view text, int64_t* out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
@@ -98,7 +96,7 @@ bool parse_pair(std::string_view text, int64_t* a, int64_t* b) {
 #define MWI_ENTER(name, ...)                                 \
     auto lock = kelm_sim::core().lock();                     \
     kelm_sim::core().log(name __VA_ARGS__);                  \
-    if (auto fault = kelm_sim::core().take_fault(#name)) return *fault
+    if (auto fault = kelm_sim::core().take_fault(name)) return *fault
 
 bool bad_handle(MWI_Handle h) { return !g_state.open || h != kHandle; }
 Axis* axis_of(MWI_Handle h, int32_t axis) {
@@ -126,20 +124,13 @@ int32_t advance(Axis& a) {
 namespace kelm_sim {
 
 SimCore& core() {
-    static SimCore c{
-        "OpenComm_MWI", "CloseComm_MWI", "Move_MWI", "Stop_MWI", "StopAxis_MWI", "FindHome_MWI", "GetAxisStatus_MWI",
-        "GetStatus_MWI", "GetError_MWI", "GetAxisError_MWI", "GetEvent_MWI", "GetHomeState_MWI", "GetPosition_MWI",
-        "GetLabel_MWI", "GetNodeId_MWI", "EnableJoystick_MWI", "DisableJoystick_MWI", "EnableAxisJoystick_MWI",
-        "DisableAxisJoystick_MWI", "GetIsJoystickEnabled_MWI", "SetAcceleration_MWI", "SetVelocity_MWI",
-        "SetMoveMode_MWI", "EnablePositionReports_MWI", "DisablePositionReports_MWI", "SetPositionReport_MWI",
-        "SetExternalClosedLoopEnabled_MWI", "SetAlignViewIndicator_MWI", "GetPitch_MWI"};
+    static SimCore& c = make_leaked_core({KELM_MWI_EXPORTS(KELM_SIM_EXPORT_NAME)});
     return c;
 }
 
 void reset_state() {
     g_state = State{};
-    std::lock_guard open_lock(g_open_mutex);
-    g_open_released = false;
+    g_open_gate.release();
 }
 
 int32_t preset(std::string_view key, std::string_view value) {
@@ -148,11 +139,10 @@ int32_t preset(std::string_view key, std::string_view value) {
     if (key == "open_status" && parse_int(value, &a)) {
         g_state.openStatus = static_cast<int32_t>(a);
     } else if (key == "open_block" && parse_int(value, &a)) {
-        g_state.openBlock = a != 0;
+        if (a != 0) g_open_gate.hold();
+        else g_open_gate.release();
     } else if (key == "open_release") {
-        std::lock_guard open_lock(g_open_mutex);
-        g_open_released = true;
-        g_open_cv.notify_all();
+        g_open_gate.release();
     } else if (key == "error_string") {
         g_state.errorString = value;
     } else if (key == "config_file") {
@@ -220,7 +210,6 @@ void CloseMotionWrapperInterface_MWI(void) {
 }
 
 int32_t OpenComm_MWI(const char* configFile, const uint8_t* mac, MWI_Handle* handle, uint8_t flag, int32_t one) {
-    bool block = false;
     {
         auto lock = kelm_sim::core().lock();
         if (mac != nullptr) {
@@ -229,12 +218,8 @@ int32_t OpenComm_MWI(const char* configFile, const uint8_t* mac, MWI_Handle* han
         } else {
             kelm_sim::core().log("OpenComm_MWI(%s, null, %u, %d)", configFile, flag, one);
         }
-        block = g_state.openBlock;
     }
-    if (block) {
-        std::unique_lock open_lock(g_open_mutex);
-        g_open_cv.wait(open_lock, [] { return g_open_released; });
-    }
+    g_open_gate.pass();
     auto lock = kelm_sim::core().lock();
     if (auto fault = kelm_sim::core().take_fault("OpenComm_MWI")) return *fault;
     if (!g_state.initialised || handle == nullptr) return 277;  // init not confirmed

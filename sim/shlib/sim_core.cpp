@@ -13,6 +13,8 @@ SimCore::SimCore(std::initializer_list<std::string_view> exports) {
     for (std::string_view name : exports) faults_.emplace(std::string(name), Fault{});
 }
 
+SimCore& make_leaked_core(std::initializer_list<std::string_view> exports) { return *new SimCore(exports); }
+
 void SimCore::log(const char* format, ...) {
     char line[512];
     va_list args;

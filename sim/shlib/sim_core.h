@@ -45,6 +45,16 @@ private:
     std::unordered_map<std::string, Fault> faults_;
 };
 
+// The name of one export of a contract's list X(group, export): a
+// simulator's fault list is {LIST(KELM_SIM_EXPORT_NAME)}.
+#define KELM_SIM_EXPORT_NAME(group, name) #name,
+
+// A simulator's core, made once and never destroyed: the simulator's own
+// threads, and the library's threads while the process exits, may take its
+// lock to the end. Each simulator's core() returns one:
+//   static SimCore& c = make_leaked_core({KELM_..._EXPORTS(KELM_SIM_EXPORT_NAME)});
+SimCore& make_leaked_core(std::initializer_list<std::string_view> exports);
+
 // Defined by each simulator library.
 SimCore& core();
 // Resets the simulator's own state (lock() held).

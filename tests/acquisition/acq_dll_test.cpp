@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "acquisition/acq_dll.h"
 #include "acquisition/frame_buffer.h"
@@ -15,10 +16,10 @@
 #include "errors/err_name.h"
 #include "platform/env.h"
 #include "platform/event.h"
+#include "platform/thread.h"
 #include "sim/shlib/sim_library.h"
 #include "support/test_support.h"
 #include "util/dirs.h"
-#include "util/memhooks.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(AcqDllMissing, MissingLibrary) {
     CaptureMessages messages;
     EXPECT_EQ(acq_mgropen("PxAcq.ini"), ERR_ACQ_MISSING_DLL);
     EXPECT_EQ(messages.text(), "Loading library PxAcq.dll\nacq_mgropen: PxAcq.dll missing\n");
-    EXPECT_EQ(acq_dll(), nullptr);
+    EXPECT_FALSE(AcqDllUse());
 }
 
 TEST_F(AcqDll, LibraryWithoutAnExportIsUnloaded) {
@@ -75,7 +76,7 @@ TEST_F(AcqDll, LibraryWithoutAnExportIsUnloaded) {
     CaptureMessages messages;
     EXPECT_EQ(acq_mgropen("PxAcq.ini"), ERR_ACQ_INVALID_DLL);
     EXPECT_EQ(messages.text(), "Loading library PxAcq.dll\nacq_mgropen: PxAcq.dll invalid or corrupted\n");
-    EXPECT_EQ(acq_dll(), nullptr);
+    EXPECT_FALSE(AcqDllUse());
     EXPECT_EQ(variant.call_log(), "FreeDeviceResources(null)\n");  // released, never initialised
 }
 
@@ -123,44 +124,86 @@ TEST_F(AcqDll, FailedInitialisationUnloads) {
     EXPECT_EQ(acq_mgropen("PxAcq.ini"), ERR_ACQ_INIT_DEV);
     EXPECT_TRUE(contains(messages.text(),
                          " acq_mgropen: PxAcq.dll initialization failed - verify that PxAcq.ini is correct\n"));
-    EXPECT_EQ(acq_dll(), nullptr);
+    EXPECT_FALSE(AcqDllUse());
     EXPECT_TRUE(contains(pxacq.call_log(), "InitDeviceMgr(PxAcq.ini)\nFreeDeviceResources(null)\n"));
 }
 
-// Fails every allocation through the hooks while it lives.
-struct NoMemory {
-    static void* none(size_t) { return nullptr; }
-    NoMemory() : saved(gl_mem_alloc) { gl_mem_alloc = none; }
-    ~NoMemory() { gl_mem_alloc = saved; }
-    mem_alloc_fn saved;
-};
-
-TEST_F(AcqDll, WithoutTheFrameCopyEventNothingStaysLoaded) {
-    CaptureMessages messages;
-    {
-        NoMemory no_memory;
-        EXPECT_EQ(acq_mgropen(nullptr), ERR_UNKNOWN);
-    }
-    EXPECT_TRUE(contains(messages.text(), " acq_mgropen: Cannot create pl_copy_fb_mutex\n"));
-    EXPECT_EQ(acq_dll(), nullptr);
+// The frame-copy event lives as long as the process: handed out while the
+// library is open, set again by each open.
+TEST_F(AcqDll, TheFrameCopyEventOutlivesAClose) {
     EXPECT_EQ(acq_copy_event(), nullptr);
-    EXPECT_TRUE(contains(pxacq.call_log(), "FreeDeviceResources(null)\n"));
-
     ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
-    ASSERT_NE(acq_copy_event(), nullptr);
-    EXPECT_TRUE(acq_copy_event()->is_set());
-    EXPECT_EQ(acq_copy_event()->reset_mode(), plat::Event::Reset::automatic);
+    plat::Event* event = acq_copy_event();
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(event->is_set());
+    EXPECT_EQ(event->reset_mode(), plat::Event::Reset::automatic);
     EXPECT_EQ(acq_last_rate_select(), -1);
+    event->reset();  // a copy in progress
+    acq_mgrclose(nullptr);
+    EXPECT_EQ(acq_copy_event(), nullptr);
+    EXPECT_FALSE(event->is_set());  // still there, as the close left it
+    ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
+    EXPECT_EQ(acq_copy_event(), event);
+    EXPECT_TRUE(event->is_set());
+}
+
+// A copy waits on the frame-copy event while the binding closes; the next
+// open sets the event and the copy goes on (AddressSanitizer sees any use
+// of a freed event).
+TEST_F(AcqDll, CloseWhileACopyWaits) {
+    ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
+    plat::Event* event = acq_copy_event();
+    ASSERT_NE(event, nullptr);
+    event->reset();
+    plat::Event waiting(plat::Event::Reset::manual, false);
+    plat::WaitResult result = plat::WaitResult::failed;
+    plat::Thread copy([&] {
+        waiting.set();
+        result = event->wait(plat::WAIT_FOREVER);
+    });
+    ASSERT_EQ(waiting.wait(plat::WAIT_FOREVER), plat::WaitResult::signalled);
+    acq_mgrclose(nullptr);
+    ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
+    copy.join();
+    EXPECT_EQ(result, plat::WaitResult::signalled);
+}
+
+// A close waits for a call in flight before the vendor's free and the
+// unload; uses that start meanwhile are refused.
+TEST_F(AcqDll, CloseWaitsForACallInFlight) {
+    ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
+    ASSERT_TRUE(pxacq.preset("read_hold", "1"));
+    bool freed_during_call = true;
+    int32_t read_result = -1;
+    plat::Thread reader([&] {
+        const AcqDllUse use;
+        PxAcqReadBlock block{};
+        read_result = acq_read_device(use, &block);
+        freed_during_call = contains(pxacq.call_log(), "FreeDeviceResources");
+    });
+    while (!contains(pxacq.call_log(), "ReadDevice held\n")) std::this_thread::yield();
+    plat::Thread closer([] { acq_mgrclose(nullptr); });
+    while (AcqDllUse()) std::this_thread::yield();  // the close has begun
+    EXPECT_FALSE(contains(pxacq.call_log(), "FreeDeviceResources"));
+    ASSERT_TRUE(pxacq.preset("read_release", "1"));
+    reader.join();
+    closer.join();
+    EXPECT_EQ(read_result, 0);  // the device was never opened
+    EXPECT_FALSE(freed_during_call);
+    EXPECT_TRUE(pxacq.call_log().ends_with("FreeDeviceResources(null)\n")) << pxacq.call_log();
 }
 
 TEST_F(AcqDll, LiveDisplayLibraryFromTheSetupFile) {
     // No set-up file: the default module, found like any vendor library.
     ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
-    const LiveDisplayDll* ld = acq_live_display();
-    ASSERT_NE(ld, nullptr);
-    EXPECT_EQ(ld->SetLDNFringes(2.5), 1);
-    EXPECT_EQ(ld->RunLDCommand(7), 1);
-    EXPECT_EQ(live_display.call_log(), "SetLDNFringes(2.500000)\nRunLDCommand(7)\n");
+    {
+        const AcqDllUse use;
+        const LiveDisplayDll* ld = use.live_display();
+        ASSERT_NE(ld, nullptr);
+        EXPECT_EQ(ld->SetLDNFringes(2.5), 1);
+        EXPECT_EQ(ld->RunLDCommand(7), 1);
+        EXPECT_EQ(live_display.call_log(), "SetLDNFringes(2.500000)\nRunLDCommand(7)\n");
+    }
     acq_mgrclose(nullptr);
 
     // The set-up file in the configuration folder names a module without
@@ -170,8 +213,8 @@ TEST_F(AcqDll, LiveDisplayLibraryFromTheSetupFile) {
     CaptureMessages messages;
     ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
     EXPECT_TRUE(contains(messages.text(), "Phasorix control of live display settings is not enabled.\n"));
-    EXPECT_EQ(acq_live_display(), nullptr);
-    EXPECT_NE(acq_dll(), nullptr);
+    EXPECT_EQ(AcqDllUse().live_display(), nullptr);
+    EXPECT_TRUE(AcqDllUse());
     acq_mgrclose(nullptr);
 
     // $SystemRoot wins over the configuration folder.
@@ -248,7 +291,7 @@ TEST_F(AcqDll, CloseReleasesTheRecordsLock) {
     acq_set_lock_release(nullptr);
     EXPECT_EQ(si->acq.acqOpen, 0);
     EXPECT_EQ(si->acq.acqDevCount, 77);
-    EXPECT_EQ(acq_dll(), nullptr);
+    EXPECT_FALSE(AcqDllUse());
     EXPECT_EQ(acq_copy_event(), nullptr);
     EXPECT_TRUE(contains(pxacq.call_log(), "FreeDeviceResources(record)\n"));
 }
@@ -257,7 +300,9 @@ TEST_F(AcqDll, CloseReleasesTheRecordsLock) {
 // and frame reads into a frame store, injected failures.
 TEST_F(AcqDll, SimulatedGrabberThroughTheBinding) {
     ASSERT_EQ(acq_mgropen("PxAcq.ini"), NO_ERROR);
-    const PxAcqDll& dll = *acq_dll();
+    const AcqDllUse use;
+    ASSERT_TRUE(use);
+    const PxAcqDll& dll = *use;
     ASSERT_EQ(dll.GetNumAcqDevices(), 1);
     const int32_t device = dll.GetAcqDeviceId(dll.GetFirstAcqDeviceName());
     EXPECT_EQ(dll.GetNextAcqDeviceName(), nullptr);
@@ -306,7 +351,7 @@ TEST_F(AcqDll, SimulatedGrabberThroughTheBinding) {
     read.height = fb.stored.height;
     read.one = 1;
     read.destination = reinterpret_cast<uintptr_t>(fb.matrix);
-    ASSERT_EQ(dll.ReadDevice(&read), 1);
+    ASSERT_EQ(acq_read_device(use, &read), 1);
     // Pixel (c, r) of frame f: f * 16 + c + 2 r, camera coordinates.
     auto pixel8 = [&](int f, int col, int row) {
         return fb.blocks[f][(row - fb.stored.y) * fb.stored.width + (col - fb.stored.x)];
@@ -355,18 +400,21 @@ TEST_F(AcqDll, ScenarioDescribesTheGrabber) {
         "device Grabber Two 9\n";
     ASSERT_TRUE(pxacq.preset("scenario_text", scenario));
     ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
-    const PxAcqDll& dll = *acq_dll();
-    ASSERT_EQ(dll.GetNumAcqDevices(), 2);
-    EXPECT_STREQ(dll.GetFirstAcqDeviceName(), "Grabber One");
-    EXPECT_STREQ(dll.GetNextAcqDeviceName(), "Grabber Two");
-    ASSERT_EQ(dll.SetCurrentAcqDevice(5), 1);
-    ASSERT_EQ(dll.SetCurrentInputDevice(6), 1);
-    double value = 0;
-    ASSERT_EQ(dll.AcqInputDeviceQuery("PIXEL SIZE", &value), 1);
-    EXPECT_EQ(value, 3.5);
-    EXPECT_EQ(dll.SetCurrentAcqDevice(6), 0);
-    EXPECT_EQ(acq_error(), ERR_ACQ_CMD);  // 11, invalid device
-    EXPECT_FALSE(pxacq.preset("scenario_text", "mode before any device 3\n"));
+    {
+        const AcqDllUse use;
+        const PxAcqDll& dll = *use;
+        ASSERT_EQ(dll.GetNumAcqDevices(), 2);
+        EXPECT_STREQ(dll.GetFirstAcqDeviceName(), "Grabber One");
+        EXPECT_STREQ(dll.GetNextAcqDeviceName(), "Grabber Two");
+        ASSERT_EQ(dll.SetCurrentAcqDevice(5), 1);
+        ASSERT_EQ(dll.SetCurrentInputDevice(6), 1);
+        double value = 0;
+        ASSERT_EQ(dll.AcqInputDeviceQuery("PIXEL SIZE", &value), 1);
+        EXPECT_EQ(value, 3.5);
+        EXPECT_EQ(dll.SetCurrentAcqDevice(6), 0);
+        EXPECT_EQ(acq_error(), ERR_ACQ_CMD);  // 11, invalid device
+        EXPECT_FALSE(pxacq.preset("scenario_text", "mode before any device 3\n"));
+    }
 
     // The same from a file named by the environment, read at reset.
     acq_mgrclose(nullptr);
@@ -374,7 +422,7 @@ TEST_F(AcqDll, ScenarioDescribesTheGrabber) {
     ScopedEnv file("KELM_PXACQ_SCENARIO", config.file("grabber.txt").c_str());
     pxacq.reset();
     ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
-    EXPECT_EQ(acq_dll()->GetNumAcqDevices(), 2);
+    EXPECT_EQ(AcqDllUse()->GetNumAcqDevices(), 2);
 }
 
 }  // namespace

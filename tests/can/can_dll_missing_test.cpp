@@ -41,7 +41,7 @@ TEST(CanDllMissing, ALibraryWithoutTheExportsIsRefusedByName) {
     EXPECT_NE(messages.text().find("can_dll: export CAN_EnumerateBridges missing from \"KelmDemo.dll\": "),
               std::string::npos)
         << messages.text();
-    EXPECT_EQ(dll.EnumerateBridges, nullptr);
+    EXPECT_EQ(dll.CAN_EnumerateBridges, nullptr);
 }
 
 }  // namespace

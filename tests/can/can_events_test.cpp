@@ -42,7 +42,7 @@ protected:
         sim_.add_bridge(kBridgeIp, kBridgeMac);
         dll_ = can_dll();
         ASSERT_NE(dll_, nullptr);
-        ASSERT_EQ(dll_->Connect(can_ip_to_word(kBridgeIp.data())), CAN_STATUS_OK);
+        ASSERT_EQ(dll_->CAN_Connect(can_ip_to_word(kBridgeIp.data())), CAN_STATUS_OK);
         si_ = std::make_unique<SystemInfo>();
         si_->instrBdType = 8;
         drain();

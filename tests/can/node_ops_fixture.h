@@ -45,7 +45,7 @@ protected:
     void connect() {
         const CanDll* dll = can_dll();
         ASSERT_NE(dll, nullptr);
-        ASSERT_EQ(dll->Connect(can_ip_to_word(kIp.data())), CAN_STATUS_OK);
+        ASSERT_EQ(dll->CAN_Connect(can_ip_to_word(kIp.data())), CAN_STATUS_OK);
     }
 
     // The SDO calls logged since the last clear_log().
