@@ -67,6 +67,11 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_inject_pdos(const CAN_PdoRecord* pdos, 
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_inject_emcy(int32_t word1, int32_t word2, const uint8_t* block, uint8_t last);
 // Waits until every queued delivery has been made and no handler runs.
 KELM_VENDOR_VISIBLE void kelm_sim_can_wait_idle(void);
+// Non-zero: deliveries are made inline, on the thread that injects them,
+// before kelm_sim_can_inject_pdos and _emcy return (never under the
+// simulator's lock), instead of on the simulator's own thread; for tests
+// on the shared virtual clock. A reset switches it off.
+KELM_VENDOR_VISIBLE void kelm_sim_can_inline_delivery(int32_t on);
 
 // After `skip` further calls of `exportName` succeed, the next `count` fail
 // with `status`. Returns 0, or -1 for an unknown export.

@@ -38,10 +38,10 @@ SimCore& core() {
 }
 
 void reset_state() {
-    // A delivery in progress finishes on its own; its flag stays true.
-    const bool delivering = state().delivering;
+    // A delivery in progress finishes on its own.
     state() = can_sim::State{};
-    state().delivering = delivering;
+    can_sim::clear_deliveries();
+    can_sim::set_inline_delivery(false);
 }
 
 int32_t preset(std::string_view key, std::string_view value) {
@@ -172,8 +172,9 @@ int32_t kelm_sim_can_inject_pdos(const CAN_PdoRecord* pdos, uint32_t count, int3
     can_sim::Delivery d;
     d.count = announced;
     d.overrun = overrun;
-    state().deliveries.push_back(d);
-    can_sim::wake_delivery();
+    can_sim::queue_delivery(d);
+    lock.unlock();
+    can_sim::deliver_inline();
     return announced;
 }
 
@@ -186,12 +187,18 @@ int32_t kelm_sim_can_inject_emcy(int32_t word1, int32_t word2, const uint8_t* bl
     d.overrun = word2;
     std::memcpy(d.block.data(), block, d.block.size());
     d.last = last;
-    state().deliveries.push_back(d);
-    can_sim::wake_delivery();
+    can_sim::queue_delivery(d);
+    lock.unlock();
+    can_sim::deliver_inline();
     return 0;
 }
 
 void kelm_sim_can_wait_idle(void) { can_sim::wait_delivery_idle(); }
+
+void kelm_sim_can_inline_delivery(int32_t on) {
+    auto lock = core().lock();
+    can_sim::set_inline_delivery(on != 0);
+}
 
 int32_t kelm_sim_can_fail_later(const char* exportName, uint32_t skip, int32_t status, uint32_t count) {
     if (exportName == nullptr || !known_export(exportName)) return -1;

@@ -1,10 +1,10 @@
 #include "sim/can/can_sim_model.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <thread>
+#include <functional>
 
 #include "sim/shlib/sim_core.h"
+#include "sim/shlib/sim_delivery.h"
 
 namespace can_sim {
 
@@ -54,57 +54,20 @@ std::optional<int32_t> take(std::map<std::string, LaterFault, std::less<>>& faul
     return it->second.status;
 }
 
-// The thread that calls the library's handlers. It never holds the
-// simulator's lock during a call: the PDO handler calls CAN_GetPDO.
-class Deliverer {
-public:
-    ~Deliverer() {
-        {
-            auto lock = kelm_sim::core().lock();
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
+// The handlers are read when a delivery is made: the library may have
+// changed them since it was queued.
+std::function<void()> prepare(const Delivery& d) {
+    if (d.emcy) {
+        const CAN_EmcyHandler emcy = state().emcyHandler;
+        if (emcy == nullptr) return {};
+        return [emcy, d] { emcy(d.count, d.overrun, d.block.data(), d.last); };
     }
+    const CAN_PdoHandler pdo = state().pdoHandler;
+    if (pdo == nullptr) return {};
+    return [pdo, d] { pdo(d.count, d.overrun); };
+}
 
-    void wake() {
-        // Called with the simulator's lock held.
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        wake_.notify_all();
-    }
-
-    void wait_idle() {
-        auto lock = kelm_sim::core().lock();
-        idle_.wait(lock, [] { return state().deliveries.empty() && !state().delivering; });
-    }
-
-private:
-    void run() {
-        auto lock = kelm_sim::core().lock();
-        for (;;) {
-            wake_.wait(lock, [this] { return quit_ || !state().deliveries.empty(); });
-            if (quit_) return;
-            const Delivery d = state().deliveries.front();
-            state().deliveries.pop_front();
-            const CAN_PdoHandler pdo = state().pdoHandler;
-            const CAN_EmcyHandler emcy = state().emcyHandler;
-            state().delivering = true;
-            lock.unlock();
-            if (d.emcy && emcy != nullptr) emcy(d.count, d.overrun, d.block.data(), d.last);
-            if (!d.emcy && pdo != nullptr) pdo(d.count, d.overrun);
-            lock.lock();
-            state().delivering = false;
-            idle_.notify_all();
-        }
-    }
-
-    bool quit_ = false;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::thread thread_;
-};
-
-Deliverer g_deliverer;
+kelm_sim::SimDelivery<Delivery> g_delivery(prepare);
 
 }  // namespace
 
@@ -118,8 +81,10 @@ std::optional<uint32_t> take_sdo_abort(std::string_view exportName) {
     return static_cast<uint32_t>(*code);
 }
 
-void wake_delivery() { g_deliverer.wake(); }
-
-void wait_delivery_idle() { g_deliverer.wait_idle(); }
+void queue_delivery(const Delivery& d) { g_delivery.queue(d); }
+void clear_deliveries() { g_delivery.clear(); }
+void set_inline_delivery(bool on) { g_delivery.set_inline(on); }
+void deliver_inline() { g_delivery.deliver_inline(); }
+void wait_delivery_idle() { g_delivery.wait_idle(); }
 
 }  // namespace can_sim

@@ -91,8 +91,6 @@ struct State {
     CAN_EmcyHandler emcyHandler = nullptr;
     std::vector<uint32_t> registeredPdos;
     std::deque<CAN_PdoRecord> pdoBuffer;
-    std::deque<Delivery> deliveries;
-    bool delivering = false;  // a handler call is in progress
     std::map<std::string, LaterFault, std::less<>> laterFaults;
     std::map<std::string, LaterFault, std::less<>> sdoAborts;  // status = abort code
 };
@@ -111,9 +109,14 @@ bool install_model(uint8_t id, std::string_view model);
 // Installs the nodes an instrument of `systemType` has, each with its model.
 bool install_family(int32_t systemType);
 
-// Makes the delivery thread run (starting it on first use).
-void wake_delivery();
-// Waits until every delivery is made (without the lock held).
+// Deliveries to the library's handlers (sim/shlib/sim_delivery.h), read
+// from the state when they are made. With the lock held: queues one, drops
+// all queued (a reset), switches inline delivery. Without it: delivers on
+// this thread when inline; waits until every delivery is made.
+void queue_delivery(const Delivery& d);
+void clear_deliveries();
+void set_inline_delivery(bool on);
+void deliver_inline();
 void wait_delivery_idle();
 
 }  // namespace can_sim

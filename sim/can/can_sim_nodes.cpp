@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "sim/can/can_sim_model.h"
+#include "sim/shlib/sim_countdown.h"
 
 namespace can_sim {
 
@@ -67,9 +68,7 @@ void ramp_generator(Node& n, uint32_t dataFixed, bool gains) {
         return 0;
     });
     on_read(n, 0x2000, 0, [](Node& node, Bytes& v) -> uint32_t {
-        const int32_t busy = node.param("busy");
-        v.assign(1, busy > 0 ? 1 : 0);
-        if (busy > 0) node.params["busy"] = busy - 1;
+        v.assign(1, kelm_sim::count_down(node.params["busy"]) > 0 ? 1 : 0);
         return 0;
     });
 }
@@ -173,18 +172,16 @@ void motor(Node& n) {
     });
     on_read(n, 0x2021, 0, [](Node& node, Bytes& v) -> uint32_t {
         uint8_t status = 0;
-        if (const int32_t homing = node.param("homing"); homing > 0) {
+        if (const int32_t homing = kelm_sim::count_down(node.params["homing"]); homing > 0) {
             status = 0x08 | 0x02;
-            node.params["homing"] = homing - 1;
             if (homing == 1) {
                 node.params["home_result"] = node.param("home_fails") != 0 ? 0x10 : 0;
                 if (node.param("home_fails") == 0) node.params["moving"] = node.param("move_reads", 2);
             }
         } else {
             status = static_cast<uint8_t>(node.param("home_result"));
-            if (const int32_t moving = node.param("moving"); moving > 0) {
+            if (const int32_t moving = kelm_sim::count_down(node.params["moving"]); moving > 0) {
                 status |= 0x02;
-                node.params["moving"] = moving - 1;
                 if (moving == 1 && node.param("target") != 0) node.set_value(0x2047, 0, node.param("target"), 1);
             }
         }
@@ -216,9 +213,7 @@ void dmi(Node& n) {
         return 0;
     });
     on_read(n, 0x2000, 0, [](Node& node, Bytes& v) -> uint32_t {
-        const int32_t left = node.param("resetting");
-        v.assign(1, left > 0 ? 1 : 0);
-        if (left > 0) node.params["resetting"] = left - 1;
+        v.assign(1, kelm_sim::count_down(node.params["resetting"]) > 0 ? 1 : 0);
         return 0;
     });
 }

@@ -17,6 +17,7 @@
 #include "can/can_pdo_cobids.h"
 #include "can/can_pdo_decode.h"
 #include "errors/err_codes.h"
+#include "platform/clock.h"
 #include "platform/named_objects.h"
 #include "support/test_support.h"
 #include "tests/can/can_sim_client.h"
@@ -354,6 +355,33 @@ TEST_F(CanEvents, DeviceTableWakesOnTypeCan) {
 
     EXPECT_EQ(dev_remove_device(CAN_EVENT_DEVICE_HANDLE), NO_ERROR);
     dev_close_cntrl();
+}
+
+std::atomic<std::thread::id> g_handler_thread;
+void record_handler_thread(int32_t, int32_t) { g_handler_thread.store(std::this_thread::get_id()); }
+
+// On the shared virtual clock a thread of the simulator would not take part
+// in the time: inline, the handlers run on the test's thread before the
+// injection returns, never under the simulator's lock.
+TEST_F(CanEvents, InlineDeliveryRunsTheHandlersOnTheInjectingThread) {
+    plat::VirtualClock clock(plat::VirtualClock::Mode::shared);
+    plat::ScopedClock use(clock);
+    plat::ClockParticipant me;
+    sim_.inline_delivery(true);
+    switch_on(23);
+    sim_.inject_pdos({make_pdo(0x1C9, {1})});
+    EXPECT_TRUE(can_process_events(si_.get()));  // delivered already
+    EXPECT_EQ(take_instrument_codes(), std::vector<int32_t>{5});
+
+    ASSERT_EQ(dll_->CAN_RegisterEvents(record_handler_thread, nullptr), CAN_STATUS_OK);
+    sim_.inject_pdos({});
+    EXPECT_EQ(g_handler_thread.load(), std::this_thread::get_id());
+    sim_.inline_delivery(false);
+    g_handler_thread.store(std::thread::id());
+    sim_.inject_pdos({});
+    sim_.wait_idle();
+    EXPECT_NE(g_handler_thread.load(), std::this_thread::get_id());
+    EXPECT_NE(g_handler_thread.load(), std::thread::id());
 }
 
 TEST_F(CanEvents, BridgeListIsCutAtWhatWasOffered) {

@@ -30,6 +30,7 @@ public:
         inject_pdos_ = l.function<decltype(kelm_sim_can_inject_pdos)>("kelm_sim_can_inject_pdos");
         inject_emcy_ = l.function<decltype(kelm_sim_can_inject_emcy)>("kelm_sim_can_inject_emcy");
         wait_idle_ = l.function<decltype(kelm_sim_can_wait_idle)>("kelm_sim_can_wait_idle");
+        inline_delivery_ = l.function<decltype(kelm_sim_can_inline_delivery)>("kelm_sim_can_inline_delivery");
         fail_later_ = l.function<decltype(kelm_sim_can_fail_later)>("kelm_sim_can_fail_later");
         sdo_abort_ = l.function<decltype(kelm_sim_can_inject_sdo_abort)>("kelm_sim_can_inject_sdo_abort");
         registered_ = l.function<decltype(kelm_sim_can_registered_pdos)>("kelm_sim_can_registered_pdos");
@@ -42,7 +43,7 @@ public:
     bool ready() const {
         return lib_.is_open() && add_bridge_ && set_bridge_config_ && set_bridge_error_ && bridge_config_ &&
                connected_ && set_node_ && set_object_ && get_object_ && inject_pdos_ && inject_emcy_ &&
-               wait_idle_ && fail_later_ && sdo_abort_ && registered_ && handlers_ && add_model_ && add_family_;
+               wait_idle_ && inline_delivery_ && fail_later_ && sdo_abort_ && registered_ && handlers_ && add_model_ && add_family_;
     }
     const kelm_sim::SimulatorLibrary& lib() const { return lib_; }
 
@@ -107,6 +108,8 @@ public:
     void wait_idle() const {
         if (wait_idle_) wait_idle_();
     }
+    // Deliveries on the injecting thread (see kelm_sim_can_inline_delivery).
+    void inline_delivery(bool on) const { inline_delivery_(on ? 1 : 0); }
     int32_t fail_later(const char* name, uint32_t skip, int32_t status, uint32_t count = 1) const {
         return fail_later_(name, skip, status, count);
     }
@@ -136,6 +139,7 @@ private:
     decltype(&kelm_sim_can_inject_pdos) inject_pdos_ = nullptr;
     decltype(&kelm_sim_can_inject_emcy) inject_emcy_ = nullptr;
     decltype(&kelm_sim_can_wait_idle) wait_idle_ = nullptr;
+    decltype(&kelm_sim_can_inline_delivery) inline_delivery_ = nullptr;
     decltype(&kelm_sim_can_fail_later) fail_later_ = nullptr;
     decltype(&kelm_sim_can_inject_sdo_abort) sdo_abort_ = nullptr;
     decltype(&kelm_sim_can_registered_pdos) registered_ = nullptr;
