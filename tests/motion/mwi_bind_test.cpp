@@ -1,8 +1,11 @@
 // Binding the motion wrapper library: the full simulator and each variant,
 // with the result, the messages and the pointers left.
+#include <atomic>
 #include <string_view>
+#include <thread>
 
 #include "errors/err_codes.h"
+#include "motion/mc_info.h"
 #include "motion/mwi_bind.h"
 #include "mwi_fixture.h"
 
@@ -100,6 +103,30 @@ TEST_F(MwiBind, OptionalGroupsAreDroppedWithTheirNotices) {
     EXPECT_EQ(mwi()->GetSupportsExternalClosedLoop_MWI, nullptr);
     EXPECT_EQ(mwi()->DmiReset_MWI, nullptr);
     EXPECT_NE(mwi()->Move_MWI, nullptr);
+}
+
+// The device poll asks the library for events while an open binds it
+// again: the poll always sees a whole table (ThreadSanitizer watches).
+TEST_F(MwiBind, ThePollCallsWhileAnOpenRebinds) {
+    use_simulator();
+    ASSERT_EQ(mc_bind_pxx(), NO_ERROR);
+    McInfo* info = mc_alloc_info();
+    info->kind = MC_KIND_PXX;
+    info->handle = 1;
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> polls{0};
+    std::thread poll([&] {
+        while (!done.load()) {
+            mc_has_event_pxx(info);
+            polls.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(mc_bind_pxx(), NO_ERROR);
+    while (polls.load() == 0) std::this_thread::yield();
+    done.store(true);
+    poll.join();
+    mc_free_info(info);
+    EXPECT_EQ(messages_.text(), "");
 }
 
 TEST(MwiStatus, MapsEveryCode) {
