@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "errors/err_codes.h"
@@ -14,25 +15,46 @@
 
 namespace {
 
-struct Registration {
+// Every backend of the library, in kind order. Each gets its operations
+// here as it is written; until then it cannot be selected.
+constexpr McBackend kBuiltinBackends[] = {
+    {MC_KIND_NOVA, "serial", nullptr, nullptr, nullptr},
+    {MC_KIND_PMAC, "PMAC", nullptr, nullptr, nullptr},
+    {MC_KIND_PXX, "motion wrapper library", nullptr, nullptr, nullptr},
+};
+
+// A test's substitute for a built-in backend.
+struct Substitute {
     std::atomic<const McOps*> ops{nullptr};
     std::atomic<mc_has_event_fn> has_event{nullptr};
     std::atomic<mc_read_axes_fn> read_axes{nullptr};
 };
 
 // Indexed by kind; entry 0 unused.
-std::array<Registration, 4> g_backends;
+std::array<Substitute, 4> g_substitutes;
 std::atomic<mc_ccl_init_fn> g_ccl_init{nullptr};
 std::atomic<mc_set_focus_zero_fn> g_set_focus_zero{nullptr};
 std::atomic<const char*> g_fkey_labels{nullptr};
 
-const char* kind_name(int32_t kind) {
-    switch (kind) {
-        case MC_KIND_NOVA: return "serial";
-        case MC_KIND_PMAC: return "PMAC";
-        case MC_KIND_PXX: return "motion wrapper library";
-        default: return "unknown";
+bool known_kind(int32_t kind) { return kind >= MC_KIND_NOVA && kind <= MC_KIND_PXX; }
+
+// The backend in force for `kind`: a test's substitute, else the built-in
+// one. Null for an unknown kind.
+std::optional<McBackend> backend_of(int32_t kind) {
+    if (!known_kind(kind)) return std::nullopt;
+    McBackend b = *mc_builtin_backend(kind);
+    const Substitute& s = g_substitutes[static_cast<size_t>(kind)];
+    if (const McOps* ops = s.ops.load()) {
+        b.ops = ops;
+        b.has_event = s.has_event.load();
+        b.read_axes = s.read_axes.load();
     }
+    return b;
+}
+
+mc_has_event_fn has_event_of(int32_t kind) {
+    const std::optional<McBackend> b = backend_of(kind);
+    return b ? b->has_event : nullptr;
 }
 
 bool starts_with_nocase(std::string_view word, std::string_view prefix) {
@@ -53,7 +75,7 @@ int32_t poll_data_event(dev_handle_t, void* context) {
 }
 
 int32_t poll_library(dev_handle_t, void* context) {
-    const mc_has_event_fn has_event = g_backends[MC_KIND_PXX].has_event.load();
+    const mc_has_event_fn has_event = has_event_of(MC_KIND_PXX);
     return has_event != nullptr && has_event(static_cast<McInfo*>(context)) != 0 ? 1 : 0;
 }
 
@@ -63,7 +85,7 @@ int32_t choose_motion_test(int32_t, dev_handle_t, void* context, dev_poll_fn* po
         case MC_KIND_NOVA: *poll = poll_serial; return NO_ERROR;
         case MC_KIND_PMAC: *poll = poll_data_event; return NO_ERROR;
         case MC_KIND_PXX:
-            if (g_backends[MC_KIND_PXX].has_event.load() == nullptr) return ERR_MC_NOT_AVAIL;
+            if (has_event_of(MC_KIND_PXX) == nullptr) return ERR_MC_NOT_AVAIL;
             *poll = poll_library;
             return NO_ERROR;
         default: return ERR_MC_NOT_AVAIL;
@@ -72,18 +94,22 @@ int32_t choose_motion_test(int32_t, dev_handle_t, void* context, dev_poll_fn* po
 
 }  // namespace
 
+const McBackend* mc_builtin_backend(int32_t kind) {
+    return known_kind(kind) ? &kBuiltinBackends[kind - MC_KIND_NOVA] : nullptr;
+}
+
 void mc_register_backend(int32_t kind, const McOps* ops, mc_has_event_fn has_event, mc_read_axes_fn read_axes) {
-    if (kind < MC_KIND_NOVA || kind > MC_KIND_PXX) return;
-    Registration& r = g_backends[static_cast<size_t>(kind)];
-    r.ops.store(ops);
-    r.has_event.store(ops != nullptr ? has_event : nullptr);
-    r.read_axes.store(ops != nullptr ? read_axes : nullptr);
+    if (!known_kind(kind)) return;
+    Substitute& s = g_substitutes[static_cast<size_t>(kind)];
+    // The functions first: a reader that sees the operations sees them too.
+    s.has_event.store(ops != nullptr ? has_event : nullptr);
+    s.read_axes.store(ops != nullptr ? read_axes : nullptr);
+    s.ops.store(ops);
 }
 
 int32_t mc_read_axis_table(McInfo* info) {
-    if (info == nullptr || info->kind < MC_KIND_NOVA || info->kind > MC_KIND_PXX) return ERR_MC_NOT_AVAIL;
-    const mc_read_axes_fn read_axes = g_backends[static_cast<size_t>(info->kind)].read_axes.load();
-    return read_axes != nullptr ? read_axes(info) : ERR_MC_NOT_AVAIL;
+    const std::optional<McBackend> b = backend_of(info != nullptr ? info->kind : MC_KIND_NONE);
+    return b && b->read_axes != nullptr ? b->read_axes(info) : ERR_MC_NOT_AVAIL;
 }
 
 int32_t mc_backend_kind_of(const char* device) {
@@ -98,13 +124,12 @@ int32_t mc_backend_kind_of(const char* device) {
 int32_t mc_select_backend(SystemInfo*, McInfo* info, const char* device) {
     if (info == nullptr) return ERR_INVALID_PARAM;
     const int32_t kind = mc_backend_kind_of(device);
-    const McOps* ops = g_backends[static_cast<size_t>(kind)].ops.load();
-    if (ops == nullptr) {
-        gl_msg_print("mc_select_backend: the %s motion backend is not available\n", kind_name(kind));
+    const McBackend backend = *backend_of(kind);
+    if (backend.ops == nullptr) {
+        gl_msg_print("mc_select_backend: the %s motion backend is not available\n", backend.name);
         return ERR_MC_NOT_AVAIL;
     }
-    gl_mc_ops = *ops;
-    gl_mc_ops.unused13 = nullptr;
+    gl_mc_ops = mc_filled_ops(*backend.ops);
     info->kind = kind;
     return NO_ERROR;
 }

@@ -1,9 +1,12 @@
 // Backend selection and the seams that later layers fill.
 //
 // The three backends (serial "nova", PMAC, and the motion wrapper library)
-// register their operations tables here; mc_select_backend copies the
-// registered table into gl_mc_ops. Until a backend registers, selecting it
-// fails with ERR_MC_NOT_AVAIL and a message, and the reset entries stay.
+// are listed once, in mc_builtin_backends; mc_select_backend copies the
+// chosen backend's operations into gl_mc_ops, every slot the backend leaves
+// empty filled with its reset entry (ERR_MC_NOT_AVAIL). A backend without
+// operations in this build cannot be selected: ERR_MC_NOT_AVAIL and a
+// message, and the reset entries stay. Tests substitute a backend with
+// mc_register_backend.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +27,23 @@ using mc_has_event_fn = int32_t (*)(McInfo* info);
 // place of a configuration file).
 using mc_read_axes_fn = int32_t (*)(McInfo* info);
 
-// Registers (or with null ops, removes) the operations of backend `kind`
-// (MC_KIND_NOVA, MC_KIND_PMAC or MC_KIND_PXX). For the wrapper library,
-// `has_event` is its device-table test and `read_axes` its axis-table
-// reader; the other kinds have neither.
+// One backend: its kind (MC_KIND_...), its name for messages, its
+// operations (null while it is not part of this build; empty slots answer
+// ERR_MC_NOT_AVAIL), and for the wrapper library its device-table test and
+// axis-table reader.
+struct McBackend {
+    int32_t kind;
+    const char* name;
+    const McOps* ops;
+    mc_has_event_fn has_event;
+    mc_read_axes_fn read_axes;
+};
+
+// The built-in backends, one per kind, in kind order.
+const McBackend* mc_builtin_backend(int32_t kind);
+
+// For tests: substitutes `ops` (and for the wrapper library `has_event` and
+// `read_axes`) for backend `kind`; null ops puts the built-in one back.
 void mc_register_backend(int32_t kind, const McOps* ops, mc_has_event_fn has_event = nullptr,
                          mc_read_axes_fn read_axes = nullptr);
 

@@ -102,3 +102,5 @@ extern McOps gl_mc_ops;
 const McOps& mc_reset_ops();
 // Puts the reset entries back into gl_mc_ops.
 void mc_install_reset_ops();
+// `ops` with every empty slot filled with its reset entry, and slot 13 empty.
+McOps mc_filled_ops(const McOps& ops);

@@ -1,6 +1,9 @@
 // The reset entries of the operations table: with no backend selected every
 // operation reports ERR_MC_NOT_AVAIL, except drain_events (does nothing),
 // get_kind (0) and get_axis_count (8).
+#include <array>
+#include <cstring>
+
 #include "errors/err_codes.h"
 #include "motion/mc_info.h"
 #include "motion/mc_ops.h"
@@ -85,3 +88,18 @@ constinit McOps gl_mc_ops = k_reset_ops;
 const McOps& mc_reset_ops() { return k_reset_ops; }
 
 void mc_install_reset_ops() { gl_mc_ops = k_reset_ops; }
+
+McOps mc_filled_ops(const McOps& ops) {
+    // The table is one pointer per slot (static_assert in mc_ops.h).
+    std::array<void*, MC_OPS_SLOTS> slots{};
+    std::array<void*, MC_OPS_SLOTS> reset{};
+    std::memcpy(slots.data(), &ops, sizeof ops);
+    std::memcpy(reset.data(), &k_reset_ops, sizeof k_reset_ops);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i] == nullptr) slots[i] = reset[i];
+    }
+    McOps filled{};
+    std::memcpy(&filled, slots.data(), sizeof filled);
+    filled.unused13 = nullptr;
+    return filled;
+}

@@ -70,4 +70,46 @@ TEST(McSelectBackend, RegisteredBackendFillsTheTable) {
     mc_free_info(info);
 }
 
+int32_t five_axes(McInfo*) { return 5; }
+
+// A backend that fills only some slots: the others answer ERR_MC_NOT_AVAIL
+// instead of calling through an empty slot.
+TEST(McSelectBackend, EmptySlotsAnswerNotAvailable) {
+    McOps partial{};
+    partial.get_axis_count = five_axes;
+    mc_register_backend(MC_KIND_PMAC, &partial);
+    McInfo* info = mc_alloc_info();
+    ASSERT_EQ(mc_select_backend(nullptr, info, "PMAC"), NO_ERROR);
+    EXPECT_EQ(gl_mc_ops.get_axis_count(info), 5);
+    int32_t value = 0;
+    EXPECT_EQ(gl_mc_ops.move(info, 0, 1.0f), ERR_MC_NOT_AVAIL);
+    EXPECT_EQ(gl_mc_ops.get_status(info, 0, &value), ERR_MC_NOT_AVAIL);
+    EXPECT_EQ(gl_mc_ops.close_comm(info), ERR_MC_NOT_AVAIL);
+    EXPECT_EQ(gl_mc_ops.drain_events(info), NO_ERROR);  // its reset entry
+    const auto* slots = reinterpret_cast<void* const*>(&gl_mc_ops);
+    for (int32_t i = 0; i < MC_OPS_SLOTS; ++i) EXPECT_EQ(slots[i] == nullptr, i == 12) << "slot " << i + 1;
+    mc_register_backend(MC_KIND_PMAC, nullptr);
+    mc_install_reset_ops();
+    mc_free_info(info);
+}
+
+// One built-in backend per kind; taking a substitute away puts it back.
+TEST(McSelectBackend, BuiltInBackendsOnePerKind) {
+    for (int32_t kind : {MC_KIND_NOVA, MC_KIND_PMAC, MC_KIND_PXX}) {
+        const McBackend* b = mc_builtin_backend(kind);
+        ASSERT_NE(b, nullptr) << kind;
+        EXPECT_EQ(b->kind, kind);
+        EXPECT_NE(b->name, nullptr);
+    }
+    EXPECT_EQ(mc_builtin_backend(MC_KIND_NONE), nullptr);
+    fake_reset();
+    fake_unregister();
+    McInfo* info = mc_alloc_info();
+    testing_support::CaptureMessages messages;
+    const int32_t err = mc_select_backend(nullptr, info, "/dev/ttyS0");
+    EXPECT_EQ(err == NO_ERROR, mc_builtin_backend(MC_KIND_NOVA)->ops != nullptr) << messages.text();
+    mc_install_reset_ops();
+    mc_free_info(info);
+}
+
 }  // namespace
