@@ -123,8 +123,9 @@ namespace {
 // Binds the live-display module named in the set-up file (lock held).
 int32_t bind_live_display(Binding& b) {
     const std::string ini = kelm::acquisition::pxacq_ini_path();
-    const std::string module = ini.empty() ? kDefaultLiveDisplay
-                                           : plat::ini_read_string(ini.c_str(), "ACQDEVICE1", "MODULE", kDefaultLiveDisplay);
+    const std::string module =
+        ini.empty() ? kDefaultLiveDisplay
+                    : plat::ini_read_string(ini.c_str(), "ACQDEVICE1", "MODULE", kDefaultLiveDisplay);
     kelm::VendorContract<LiveDisplayDll> contract = b.live_display.contract();
     contract.library = module.c_str();
     kelm::VendorLoad<LiveDisplayDll> load = kelm::vendor_load(contract);

@@ -9,6 +9,7 @@
 int32_t can_enumerate_bridges(CanBridgeList& list, int32_t* err) {
     const CanDll* dll = can_dll(err);
     if (dll == nullptr) return -1;
-    const int32_t n = kelm::vendor_blocking_call(dll->CAN_EnumerateBridges, list.data(), static_cast<int32_t>(list.size()));
+    const int32_t n =
+        kelm::vendor_blocking_call(dll->CAN_EnumerateBridges, list.data(), static_cast<int32_t>(list.size()));
     return std::min(n, static_cast<int32_t>(list.size()));
 }

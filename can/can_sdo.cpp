@@ -37,7 +37,8 @@ int32_t can_sdo_read2(uint8_t node, uint16_t index, uint8_t sub, void* data, uin
     const CanDll* dll = can_dll(&loadErr);
     if (dll == nullptr) return loadErr;
     CAN_SdoStatus sdo{};
-    const int32_t status = kelm::vendor_blocking_call(dll->CAN_SDORead, node, index, sub, static_cast<uint8_t*>(data), count, &sdo);
+    const int32_t status =
+        kelm::vendor_blocking_call(dll->CAN_SDORead, node, index, sub, static_cast<uint8_t*>(data), count, &sdo);
     return finish("can_sdo_read2", gl_msg_print, status, sdo, signal, err, caller);
 }
 
@@ -47,6 +48,7 @@ int32_t can_sdo_write2(uint8_t node, uint16_t index, uint8_t sub, const void* da
     const CanDll* dll = can_dll(&loadErr);
     if (dll == nullptr) return loadErr;
     CAN_SdoStatus sdo{};
-    const int32_t status = kelm::vendor_blocking_call(dll->CAN_SDOWrite, node, index, sub, static_cast<const uint8_t*>(data), count, &sdo);
+    const int32_t status = kelm::vendor_blocking_call(dll->CAN_SDOWrite, node, index, sub,
+                                                      static_cast<const uint8_t*>(data), count, &sdo);
     return finish("can_sdo_write2", msg_stamped, status, sdo, signal, err, caller);
 }

@@ -91,7 +91,8 @@ int32_t open_connection(SystemInfo* sys, McInfo* info, const char* config_file, 
         effective = text != nullptr ? text : "";
     }
     gl_msg_print("  Effective motion config file: %s\n", effective);
-    if (f.RegisterCanEvents_MWI != nullptr && f.RegisterCanEvents_MWI(handle, mc_pdo_pass_through, mc_emcy_pass_through) == 0) {
+    if (f.RegisterCanEvents_MWI != nullptr &&
+        f.RegisterCanEvents_MWI(handle, mc_pdo_pass_through, mc_emcy_pass_through) == 0) {
         gl_msg_print("mc_open_comm_pxx() failed to register for PDO and EMCY events\n%s\n", error_text(f, handle));
     }
     return NO_ERROR;

@@ -117,7 +117,8 @@ VendorLoad<Table> vendor_load(const VendorContract<Table>& contract) {
     }
     // A partial all-or-none group is left out whole.
     for (const VendorExport<Table>& e : contract.exports) {
-        if (e.group != 0 && (out.absent_groups & contract.all_or_none & (1u << e.group)) != 0) e.set(out.table, nullptr);
+        const uint32_t bit = 1u << e.group;
+        if (e.group != 0 && (out.absent_groups & contract.all_or_none & bit) != 0) e.set(out.table, nullptr);
     }
     out.status = complete ? VendorStatus::bound : VendorStatus::missing_required;
     return out;

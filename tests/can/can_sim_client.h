@@ -43,7 +43,8 @@ public:
     bool ready() const {
         return lib_.is_open() && add_bridge_ && set_bridge_config_ && set_bridge_error_ && bridge_config_ &&
                connected_ && set_node_ && set_object_ && get_object_ && inject_pdos_ && inject_emcy_ &&
-               wait_idle_ && inline_delivery_ && fail_later_ && sdo_abort_ && registered_ && handlers_ && add_model_ && add_family_;
+               wait_idle_ && inline_delivery_ && fail_later_ && sdo_abort_ && registered_ && handlers_ &&
+               add_model_ && add_family_;
     }
     const kelm_sim::SimulatorLibrary& lib() const { return lib_; }
 

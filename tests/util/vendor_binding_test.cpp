@@ -64,7 +64,8 @@ TEST(VendorBinding, TheTableComesFromTheContractsList) {
 TEST(VendorBinding, MissingLibraryAndExportInOneFormat) {
     testing_support::CaptureMessages messages;
     EXPECT_EQ(kelm::vendor_load(demo_contract("NoSuchVendor.dll")).status, VendorStatus::no_library);
-    EXPECT_TRUE(messages.text().starts_with("vendor_test: cannot load \"NoSuchVendor.dll\": error ")) << messages.text();
+    EXPECT_TRUE(messages.text().starts_with("vendor_test: cannot load \"NoSuchVendor.dll\": error "))
+        << messages.text();
 
     // KDEMO_Reset required, then optional.
     constexpr VendorExport<DemoWithReset> required[] = {
