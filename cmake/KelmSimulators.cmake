@@ -11,7 +11,8 @@ set(KELM_SIM_LIBRARY_DIR ${PROJECT_BINARY_DIR}/sim)
 # KELM_VENDOR_API/KELM_VENDOR_VISIBLE are visible, the control interface
 # (sim/shlib/sim_control.h) is built in, and neither kelm nor kelm_platform
 # is linked: a simulator with its own copy of them would have its own clock,
-# printer and named objects, out of the tests' reach. The target is named
+# printer and named objects, out of the tests' reach. It stays loaded to the
+# end of the process, as a vendor library with threads does. The target is named
 # sim_<name> (sim_KelmCANopen); tests that load it add a dependency on it.
 # A VARIANT (a library built from the same sources with DEFINES, say with an
 # export left out) goes to KELM_SIM_LIBRARY_DIR/<variant>/ under the same
@@ -42,6 +43,9 @@ function(kelm_add_simulator_library vendor_name)
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${KELM_INCLUDE_DIR})
   target_link_libraries(${target} PRIVATE Threads::Threads)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Never unloaded once loaded (-z nodelete): its core is made once and
+  # never destroyed (sim/shlib/sim_core.h), and threads of its own or of the
+  # library may use it until the process ends.
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
   kelm_target_options(${target})
 endfunction()

@@ -74,18 +74,29 @@ TEST(DynamicLibrary, AFileThatIsNoLibraryIsReportedNotSkipped) {
     EXPECT_NE(error.text.find("libBroken.so"), std::string::npos) << error.text;
 }
 
+// A plain library (the simulators themselves are never unloaded).
 TEST(DynamicLibrary, AKeptLibraryStaysLoadedAfterItsHandleCloses) {
+    const std::string plain = *plat::get_env("KELM_LIB_PATH") + "/plain/KelmPlain.dll";
+    const auto loaded = [] {
+        const auto modules = plat::loaded_modules();
+        return std::any_of(modules.begin(), modules.end(),
+                           [](const std::string& m) { return m.ends_with("/libKelmPlain.so"); });
+    };
     {
-        DynamicLibrary lib = DynamicLibrary::open("KelmDemo.dll");
+        DynamicLibrary lib = DynamicLibrary::open(plain);
+        ASSERT_TRUE(lib.is_open());
+        EXPECT_TRUE(loaded());
+    }
+    EXPECT_FALSE(loaded());  // closed: unloaded
+    {
+        DynamicLibrary lib = DynamicLibrary::open(plain);
         ASSERT_TRUE(lib.is_open());
         lib.keep_loaded();
         DynamicLibrary moved = std::move(lib);
         EXPECT_FALSE(lib.is_open());
         EXPECT_TRUE(moved.is_open());
     }
-    const auto modules = plat::loaded_modules();
-    EXPECT_TRUE(std::any_of(modules.begin(), modules.end(),
-                            [](const std::string& m) { return m.ends_with("/libKelmDemo.so"); }));
+    EXPECT_TRUE(loaded());
 }
 
 // The control interface reaches the same instance the binding uses.
