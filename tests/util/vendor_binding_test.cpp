@@ -114,7 +114,7 @@ TEST(VendorBinding, APartialAllOrNoneGroupIsLeftOutWhole) {
 }
 
 TEST(VendorBinding, APublishedTableIsNeverCleared) {
-    auto& binding = *new VendorBinding<DemoDll>(demo_contract());  // process-lifetime, as in the library
+    static auto& binding = *new VendorBinding<DemoDll>(demo_contract());  // process-lifetime, as in the library
     const DemoDll* first = binding.bind_once();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(binding.bind_once(), first);
@@ -136,7 +136,7 @@ TEST(VendorBinding, ThreadsCallWhileItBinds) {
     kelm_sim::SimulatorLibrary demo("KelmDemo.dll");
     ASSERT_TRUE(demo.is_open());
     demo.reset();
-    auto& binding = *new VendorBinding<DemoDll>(demo_contract());
+    static auto& binding = *new VendorBinding<DemoDll>(demo_contract());
     const DemoDll* seen[2] = {};
     {
         std::thread a([&] { seen[0] = binding.bind_once(); });
