@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/line_clock.h"
 
 namespace plat {
 
@@ -70,25 +71,48 @@ bool applied_but_framing(int fd, const termios& wanted) {
            (now.c_cflag & ~framing) == (wanted.c_cflag & ~framing) && ::cfgetospeed(&now) == ::cfgetospeed(&wanted);
 }
 
+// One look at the descriptor: whether `events` (or a hang-up) came, and
+// whether it failed.
+bool look(int fd, short events, bool& failed) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, 0);
+    if (n > 0) failed = (p.revents & (events | POLLHUP)) == 0;
+    if (n < 0 && errno != EINTR) failed = true;
+    return n > 0 || failed;
+}
+
+// Waits for `events` up to `timeout_ms` of line time: the other end
+// notifies the clock after each write, and the time moves only while both
+// ends wait.
+WaitResult poll_on_line(LineClock& line, int fd, short events, uint32_t timeout_ms) {
+    const uint64_t deadline = timeout_ms == WAIT_FOREVER ? NO_LINE_DEADLINE : line.now_ms() + timeout_ms;
+    bool failed = false;
+    if (!line.wait_until(deadline, [&] { return look(fd, events, failed); })) return WaitResult::timed_out;
+    return failed ? WaitResult::failed : WaitResult::signalled;
+}
+
 // Waits for `events` up to `timeout_ms` of serial time.
 WaitResult poll_fd(int fd, short events, uint32_t timeout_ms) {
+    // Blocked on the device: virtual time may move on meanwhile.
+    ExternalWait blocked;
+    if (const auto line = line_clock()) return poll_on_line(*line, fd, events, timeout_ms);
     pollfd p{fd, events, 0};
     const bool forever = timeout_ms == WAIT_FOREVER;
     const uint64_t deadline = serial_time_ms() + timeout_ms;
     for (;;) {
         const uint64_t now = serial_time_ms();
-        const uint32_t left = now >= deadline ? 0 : static_cast<uint32_t>(std::min<uint64_t>(deadline - now, INT32_MAX));
-        const uint32_t real = serial_to_real_ms(left);
-        int n = 0;
-        {
-            // Blocked on the device: virtual time may move on meanwhile.
-            ExternalWait blocked;
-            n = ::poll(&p, 1, forever ? -1 : static_cast<int>(std::min<uint32_t>(real, INT32_MAX)));
-        }
+        const uint64_t left = now >= deadline ? 0 : std::min<uint64_t>(deadline - now, INT32_MAX);
+        const int n = ::poll(&p, 1, forever ? -1 : static_cast<int>(left));
         if (n > 0) return (p.revents & (events | POLLHUP)) != 0 ? WaitResult::signalled : WaitResult::failed;
         if (n == 0) return WaitResult::timed_out;
         if (errno != EINTR) return WaitResult::failed;
     }
+}
+
+// Tells the line clock's waiters (the simulator at the other end) that the
+// line changed.
+void notify_line() {
+    if (const auto line = line_clock()) line->notify();
 }
 
 std::mutex g_alias_lock;
@@ -126,58 +150,10 @@ std::string alias_key(std::string_view name) {
 
 }  // namespace
 
-namespace {
-
-uint64_t real_time_us() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// Serial time is piecewise linear in real time: from `real_base_us` it runs
-// `speedup` times faster, starting at `serial_base_us`. A change of the
-// speed-up starts a new piece where the old one stands, so serial time
-// never jumps.
-struct SerialTimeBase {
-    std::mutex lock;
-    uint64_t real_base_us = real_time_us();
-    uint64_t serial_base_us = real_base_us;
-    uint32_t speedup = 1;
-
-    uint64_t now_us(uint64_t real_us) const { return serial_base_us + (real_us - real_base_us) * speedup; }
-};
-
-SerialTimeBase& serial_time_base() {
-    static SerialTimeBase base;
-    return base;
-}
-
-}  // namespace
-
 uint64_t serial_time_ms() {
-    SerialTimeBase& b = serial_time_base();
-    std::lock_guard lock(b.lock);
-    return b.now_us(real_time_us()) / 1000;
-}
-
-uint32_t serial_speedup() {
-    SerialTimeBase& b = serial_time_base();
-    std::lock_guard lock(b.lock);
-    return b.speedup;
-}
-
-void set_serial_speedup(uint32_t speedup) {
-    SerialTimeBase& b = serial_time_base();
-    std::lock_guard lock(b.lock);
-    const uint64_t real = real_time_us();
-    b.serial_base_us = b.now_us(real);
-    b.real_base_us = real;
-    b.speedup = speedup == 0 ? 1 : speedup;
-}
-
-uint32_t serial_to_real_ms(uint32_t serial_ms) {
-    if (serial_ms == WAIT_FOREVER) return WAIT_FOREVER;
-    const uint32_t k = serial_speedup();
-    return serial_ms / k + (serial_ms % k != 0 ? 1 : 0);
+    if (const auto line = line_clock()) return line->now_ms();
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 std::span<const BaudCode> baud_table() { return k_bauds; }
@@ -260,18 +236,39 @@ int SerialDevice::set_dtr(bool raised) {
     return ::ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
 }
 
-long SerialDevice::read_some(void* buffer, std::size_t max) {
+long SerialDevice::read_fd(void* buffer, std::size_t max) {
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, max);
+        if (n > 0) notify_line();  // room for the other end's output
         if (n >= 0) return static_cast<long>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
         if (errno != EINTR) return -1;
     }
 }
 
+int SerialDevice::take_in() {
+    while (ahead_.size() < k_read_ahead_bytes) {
+        uint8_t chunk[256];
+        const long n = read_fd(chunk, std::min(sizeof chunk, k_read_ahead_bytes - ahead_.size()));
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        ahead_.insert(ahead_.end(), chunk, chunk + n);
+    }
+    return 0;
+}
+
+long SerialDevice::read_some(void* buffer, std::size_t max) {
+    if (ahead_.empty()) return read_fd(buffer, max);
+    const std::size_t n = std::min(max, ahead_.size());
+    std::copy_n(ahead_.begin(), n, static_cast<uint8_t*>(buffer));
+    ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<long>(n);
+}
+
 long SerialDevice::write_some(const void* bytes, std::size_t count) {
     for (;;) {
         const ssize_t n = ::write(fd_, bytes, count);
+        if (n > 0) notify_line();
         if (n >= 0) return static_cast<long>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
         if (errno != EINTR) return -1;
@@ -279,7 +276,8 @@ long SerialDevice::write_some(const void* bytes, std::size_t count) {
 }
 
 WaitResult SerialDevice::wait_readable(uint32_t timeout_ms) {
-    return fd_ < 0 ? WaitResult::failed : poll_fd(fd_, POLLIN, timeout_ms);
+    if (fd_ < 0) return WaitResult::failed;
+    return ahead_.empty() ? poll_fd(fd_, POLLIN, timeout_ms) : WaitResult::signalled;
 }
 
 WaitResult SerialDevice::wait_writable(uint32_t timeout_ms) {
@@ -290,8 +288,12 @@ int SerialDevice::queue_counts(uint32_t& in_bytes, uint32_t& out_bytes) {
     int in = 0;
     int out = 0;
     if (fd_ < 0) return EBADF;
+    // A terminal counts bytes just written at the other end only once a
+    // read has asked for them (it hands them over to the reader late):
+    // reading ahead until nothing is left counts every byte sent so far.
+    if (const int error = take_in(); error != 0) return error;
     if (::ioctl(fd_, FIONREAD, &in) != 0 || ::ioctl(fd_, TIOCOUTQ, &out) != 0) return errno;
-    in_bytes = static_cast<uint32_t>(in);
+    in_bytes = static_cast<uint32_t>(ahead_.size()) + static_cast<uint32_t>(in);
     out_bytes = static_cast<uint32_t>(out);
     return 0;
 }
@@ -306,8 +308,12 @@ WaitResult SerialDevice::wait_output_drained(uint32_t timeout_ms) {
         if (timeout_ms != WAIT_FOREVER && serial_time_ms() - start >= timeout_ms) return WaitResult::timed_out;
         // The driver gives no signal when its queue runs empty: look again
         // after about one character time at slow rates.
-        timespec pause{0, 1'000'000};
-        ::nanosleep(&pause, nullptr);
+        if (const auto line = line_clock()) {
+            line->pause_ms(1, [] { return false; });
+        } else {
+            timespec pause{0, 1'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
     }
 }
 
@@ -319,14 +325,18 @@ int SerialDevice::take_line_errors(uint32_t& errors) {
 int SerialDevice::discard(bool input, bool output) {
     if (fd_ < 0) return EBADF;
     if (!input && !output) return 0;
+    if (input) ahead_.clear();
     const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
-    return ::tcflush(fd_, which) == 0 ? 0 : errno;
+    if (::tcflush(fd_, which) != 0) return errno;
+    notify_line();
+    return 0;
 }
 
 int SerialDevice::close() {
     if (fd_ < 0) return EBADF;
     if (::close(fd_) != 0 && errno == EBADF) return EBADF;
     fd_ = -1;
+    ahead_.clear();
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelm/platform/sync.h"
 
@@ -97,39 +98,24 @@ private:
     explicit SerialDevice(int fd) : fd_(fd) {}
     // 0 for an open line, else EBADF or ENOTTY.
     int line_error() const;
+    long read_fd(void* buffer, std::size_t max);
+    // Reads what the line holds into ahead_ (up to its bound); 0 or the
+    // system error number.
+    int take_in();
+    static constexpr std::size_t k_read_ahead_bytes = 4096;
     int fd_;
     SerialConfig config_;
+    std::vector<uint8_t> ahead_;  // read from the line by queue_counts, not yet by the caller
 };
 
 // Serial time: every serial time-out of every protocol, and every pause of
-// a serial simulator, is measured in it. The device at the other end runs
-// in real time, so serial time follows the real clock even when a test
-// installs a virtual clock; tests speed it up instead. With a speed-up of
-// k, serial time runs k times faster than real time, so a 10 s time-out
-// costs 10/k s while the protocol still asks for 10 s.
+// a serial simulator, is measured in it. It is real time, except while a
+// test has a line clock installed (line_clock.h): it then reads the line
+// clock, on which the port's waits and the simulator's pauses take exactly
+// their length whatever the machine's load.
 //
-// Milliseconds of serial time since an arbitrary origin; never runs
-// backwards, also when the speed-up changes.
+// Milliseconds of serial time since an arbitrary origin.
 uint64_t serial_time_ms();
-// The speed-up in force: 1 (real time) unless a test set another.
-uint32_t serial_speedup();
-// Sets the speed-up (0 counts as 1).
-void set_serial_speedup(uint32_t speedup);
-// The real milliseconds that `serial_ms` of serial time take now, rounded
-// up so that a wait never ends early; WAIT_FOREVER stays WAIT_FOREVER.
-uint32_t serial_to_real_ms(uint32_t serial_ms);
-
-// Sets a speed-up for the lifetime of a scope, restoring the one before.
-class ScopedSerialSpeedup {
-public:
-    explicit ScopedSerialSpeedup(uint32_t speedup) : saved_(serial_speedup()) { set_serial_speedup(speedup); }
-    ~ScopedSerialSpeedup() { set_serial_speedup(saved_); }
-    ScopedSerialSpeedup(const ScopedSerialSpeedup&) = delete;
-    ScopedSerialSpeedup& operator=(const ScopedSerialSpeedup&) = delete;
-
-private:
-    uint32_t saved_;
-};
 
 // The baud rates a line can be set to, with the system's code for each (a
 // terminal's speed code as the system reports it): for simulators that read

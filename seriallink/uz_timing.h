@@ -1,7 +1,7 @@
 // How long the board link waits for the first byte of an answer. The board
 // may take its time before it answers; once it starts, the port's own
 // time-outs apply to the rest of the packet. Like every serial time-out it
-// is serial time: tests speed it up with plat::ScopedSerialSpeedup.
+// is serial time: tests run it on a line clock (plat::ScopedLineClock).
 #pragma once
 
 #include <cstdint>

@@ -27,12 +27,25 @@ void drain(int fd) {
     }
 }
 
-// poll()'s wait for `serial_ms` of serial time; -1 without limit.
+// poll()'s wait until `due_ms` of serial time (0: none); -1 without limit.
 int poll_wait(uint64_t due_ms, uint64_t now_ms) {
     if (due_ms == 0) return -1;
     if (due_ms <= now_ms) return 0;
-    const uint64_t left = std::min<uint64_t>(due_ms - now_ms, 0x7FFFFFFF);
-    return static_cast<int>(plat::serial_to_real_ms(static_cast<uint32_t>(left)));
+    return static_cast<int>(std::min<uint64_t>(due_ms - now_ms, 0x7FFFFFFF));
+}
+
+// Polls `count` descriptors: with a line clock, in waits on it until one is
+// ready or `due_ms` (0: none) comes; else in real time. False when polling
+// failed.
+bool poll_until(plat::LineClock* line, pollfd* p, nfds_t count, uint64_t due_ms, uint64_t now_ms) {
+    if (line == nullptr) return ::poll(p, count, poll_wait(due_ms, now_ms)) >= 0 || errno == EINTR;
+    bool failed = false;
+    line->wait_until(due_ms == 0 ? plat::NO_LINE_DEADLINE : due_ms, [&] {
+        const int n = ::poll(p, count, 0);
+        failed = n < 0 && errno != EINTR;
+        return n > 0 || failed;
+    });
+    return !failed;
 }
 
 }  // namespace
@@ -56,7 +69,8 @@ private:
     SerialSimulator& sim_;
 };
 
-SerialSimulator::SerialSimulator(std::unique_ptr<DeviceModel> model) : model_(std::move(model)) {
+SerialSimulator::SerialSimulator(std::unique_ptr<DeviceModel> model)
+    : model_(std::move(model)), line_(plat::line_clock()) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("no pseudo-terminal");
     char name[128];
@@ -77,7 +91,13 @@ SerialSimulator::SerialSimulator(std::unique_ptr<DeviceModel> model) : model_(st
     dir_ = dir;
     link_path_ = dir_ + "/tty";
     if (::symlink(name, link_path_.c_str()) != 0) fail("cannot name the device");
-    thread_ = std::thread([this] { run(); });
+    // A participant before it starts, so the time cannot move past its start.
+    line_part_ = std::make_unique<plat::LineParticipant>(line_, false);
+    thread_ = std::thread([this] {
+        line_part_->bind();
+        run();
+        line_part_.reset();
+    });
 }
 
 SerialSimulator::~SerialSimulator() {
@@ -87,6 +107,7 @@ SerialSimulator::~SerialSimulator() {
     }
     const char stop = 1;
     (void)!::write(stop_[1], &stop, 1);
+    notify_line();
     if (thread_.joinable()) thread_.join();
     if (!bound_name_.empty()) plat::set_serial_port_alias(bound_name_, "");
     ::unlink(link_path_.c_str());
@@ -129,9 +150,28 @@ void SerialSimulator::changed() {
         ++generation_;
     }
     changed_.notify_all();
+    notify_line();
+}
+
+void SerialSimulator::notify_line() const {
+    if (line_ != nullptr) line_->notify();
+}
+
+uint64_t SerialSimulator::now_ms() const { return line_ != nullptr ? line_->now_ms() : plat::serial_time_ms(); }
+
+bool SerialSimulator::stop_requested() const {
+    std::lock_guard lock(lock_);
+    return stopping_;
+}
+
+std::vector<uint64_t> SerialSimulator::sent_byte_times() const {
+    std::lock_guard lock(lock_);
+    return sent_at_;
 }
 
 bool SerialSimulator::wait_until(const std::function<bool()>& ready, uint32_t timeout_ms) const {
+    // Every change notifies the line clock, which looks again.
+    if (line_ != nullptr) return line_->wait_until(line_->now_ms() + timeout_ms, ready);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         uint64_t seen = 0;
@@ -214,7 +254,7 @@ void SerialSimulator::send_unsolicited(std::string_view bytes) {
 void SerialSimulator::send_later(uint32_t delay_ms, std::string bytes) {
     {
         std::lock_guard lock(lock_);
-        scheduled_.push_back({plat::serial_time_ms() + delay_ms, std::move(bytes)});
+        scheduled_.push_back({now_ms() + delay_ms, std::move(bytes)});
     }
     kick();
 }
@@ -228,7 +268,7 @@ void SerialSimulator::start_ticks(uint32_t period_ms) {
     {
         std::lock_guard lock(lock_);
         tick_period_ms_ = std::max<uint32_t>(period_ms, 1);
-        next_tick_ms_ = plat::serial_time_ms() + tick_period_ms_;
+        next_tick_ms_ = now_ms() + tick_period_ms_;
     }
     kick();
 }
@@ -250,24 +290,32 @@ void SerialSimulator::with_model(const std::function<void(DeviceModel&)>& f) {
 void SerialSimulator::kick() {
     const char k = 1;
     (void)!::write(kick_[1], &k, 1);
+    notify_line();
 }
 
 bool SerialSimulator::pause_ms(uint32_t ms) {
     if (ms == 0) return true;
+    if (line_ != nullptr) return line_->pause_ms(ms, [this] { return stop_requested(); });
     pollfd p{stop_[0], POLLIN, 0};
-    return ::poll(&p, 1, static_cast<int>(plat::serial_to_real_ms(ms))) == 0;
+    return ::poll(&p, 1, static_cast<int>(ms)) == 0;
 }
 
 bool SerialSimulator::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n > 0) {
+            {
+                std::lock_guard lock(lock_);
+                sent_at_.insert(sent_at_.end(), static_cast<std::size_t>(n), now_ms());
+            }
+            // The port's wait for bytes looks again.
+            notify_line();
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
         pollfd p[2] = {{master_, POLLOUT, 0}, {stop_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) return false;
+        if (!poll_until(line_.get(), p, 2, 0, 0)) return false;
         if (p[1].revents != 0) return false;
     }
     return true;
@@ -352,7 +400,7 @@ void SerialSimulator::drive_model(const std::function<void(DeviceModel&, DeviceO
 
 uint64_t SerialSimulator::send_due_output() {
     for (;;) {
-        const uint64_t now = plat::serial_time_ms();
+        const uint64_t now = now_ms();
         std::string bytes;
         bool tick = false;
         uint64_t next = 0;
@@ -391,10 +439,7 @@ void SerialSimulator::run() {
     for (;;) {
         const uint64_t next = send_due_output();
         pollfd p[3] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}, {kick_[0], POLLIN, 0}};
-        if (::poll(p, 3, poll_wait(next, plat::serial_time_ms())) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
+        if (!poll_until(line_.get(), p, 3, next, now_ms())) return;
         if (p[1].revents != 0) return;
         if (p[2].revents != 0) drain(kick_[0]);
         if ((p[0].revents & POLLIN) == 0) continue;

@@ -7,9 +7,12 @@
 //
 // Every duration given to the simulator (delays, byte gaps, schedules) is
 // serial time (plat::serial_time_ms), the time the library's serial
-// time-outs are measured in, so a test that speeds serial time up keeps
-// its delays in step with the library's time-outs. Waits for the receive
-// log (wait_until, wait_received) are plain real-time guards.
+// time-outs are measured in. A simulator made while a line clock is
+// installed (plat::ScopedLineClock) runs on it for its lifetime: its thread
+// is a participant, it notifies the clock after each write, and its pauses,
+// schedules and the waits for the receive log (wait_until, wait_received)
+// are line time, exact whatever the machine's load. Otherwise they are real
+// time.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/line_clock.h"
 #include "sim/serial/device_model.h"
 
 namespace kelm::sim {
@@ -82,6 +86,8 @@ public:
     bool wait_received(std::size_t bytes, uint32_t timeout_ms) const;
     // Replies sent so far (a silenced or empty reply is not counted).
     uint32_t replies_sent() const;
+    // The serial time at which each byte sent so far went out, in order.
+    std::vector<uint64_t> sent_byte_times() const;
 
     // Faults on every reply from now on.
     void set_silent(bool silent);
@@ -160,8 +166,13 @@ private:
     // meanwhile; false then.
     bool pause_ms(uint32_t ms);
     void kick();
+    void notify_line() const;
+    uint64_t now_ms() const;
+    bool stop_requested() const;
 
     std::unique_ptr<DeviceModel> model_;
+    std::shared_ptr<plat::LineClock> line_;  // null: real time
+    std::unique_ptr<plat::LineParticipant> line_part_;  // the thread's part in it
     int master_ = -1;
     int slave_ = -1;  // kept open so the terminal outlives the library's close
     int stop_[2] = {-1, -1};
@@ -176,6 +187,7 @@ private:
     std::recursive_mutex model_lock_;
     std::mutex write_lock_;
     std::string received_;
+    std::vector<uint64_t> sent_at_;
     uint32_t replies_ = 0;
     uint64_t reply_count_ = 0;  // replies made, spoilt or not
     bool silent_ = false;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include "platform/line_clock.h"
 #include "platform/serial_device.h"
 #include "support/test_support.h"
 
@@ -36,33 +34,20 @@ TEST(SerialDevicePath, MapsPortNamesToDevices) {
 
 namespace {
 
-TEST(SerialTime, SpeedupShortensRealWaitsAndTimeNeverRunsBack) {
-    EXPECT_EQ(plat::serial_speedup(), 1u);
-    EXPECT_EQ(plat::serial_to_real_ms(250), 250u);
+TEST(SerialTime, IsRealTimeUnlessALineClockIsInstalled) {
+    const uint64_t real = plat::serial_time_ms();
+    EXPECT_EQ(plat::line_clock(), nullptr);
     {
-        const plat::ScopedSerialSpeedup fast(20);
-        EXPECT_EQ(plat::serial_speedup(), 20u);
-        EXPECT_EQ(plat::serial_to_real_ms(10000), 500u);
-        EXPECT_EQ(plat::serial_to_real_ms(1), 1u) << "rounded up: a wait never ends early";
-        EXPECT_EQ(plat::serial_to_real_ms(plat::WAIT_FOREVER), plat::WAIT_FOREVER);
-        const uint64_t before = plat::serial_time_ms();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_GE(plat::serial_time_ms() - before, 200u) << "10 ms of real time are at least 200 ms of serial time";
-        {
-            const plat::ScopedSerialSpeedup nested(1000);
-            EXPECT_EQ(plat::serial_speedup(), 1000u);
-        }
-        EXPECT_EQ(plat::serial_speedup(), 20u) << "the scope restores the speed-up before it";
+        const plat::ScopedLineClock line;
+        EXPECT_EQ(plat::line_clock().get(), &line.clock());
+        EXPECT_GE(line.now_ms(), real) << "the line clock starts where serial time stood";
+        const uint64_t start = plat::serial_time_ms();
+        EXPECT_EQ(start, line.now_ms());
+        // Alone on the clock, a pause moves the time at once by its length.
+        EXPECT_TRUE(line.clock().pause_ms(10'000, [] { return false; }));
+        EXPECT_EQ(plat::serial_time_ms(), start + 10'000);
     }
-    EXPECT_EQ(plat::serial_speedup(), 1u);
-    uint64_t last = plat::serial_time_ms();
-    for (uint32_t speedup : {1000u, 1u, 0u, 50u, 1u}) {
-        plat::set_serial_speedup(speedup);
-        const uint64_t now = plat::serial_time_ms();
-        EXPECT_GE(now, last) << "a change of speed-up never moves serial time back";
-        last = now;
-    }
-    EXPECT_EQ(plat::serial_speedup(), 1u);
+    EXPECT_EQ(plat::line_clock(), nullptr);
 }
 
 TEST(SerialTime, BaudTableHoldsTheRatesOfTheSettingsString) {

@@ -1,6 +1,6 @@
 // An instrument in slot 0 whose board port is open on a simulated board of
-// the test's board type, with serial time sped up so that silent or cut
-// answers cost little real time.
+// the test's board type, with serial time on a line clock: silent or cut
+// answers cost no real time, and every byte gap and time-out is exact.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,15 +14,12 @@
 #include "seriallink/sio.h"
 #include "seriallink/uz_commands.h"
 #include "seriallink/uz_link.h"
+#include "platform/line_clock.h"
 #include "platform/serial_device.h"
 #include "sim/board/board_simulator.h"
 #include "util/dev_table.h"
 
 namespace board_test {
-
-// Serial time runs this much faster than real time: the board's 10 s wait
-// for a first byte costs 1 s, the port's 100 ms between bytes 10 ms.
-inline constexpr uint32_t k_speedup = 10;
 
 class BoardFixture {
 public:
@@ -59,7 +56,7 @@ public:
         return n;
     }
 
-    plat::ScopedSerialSpeedup speedup{k_speedup};
+    plat::ScopedLineClock line_time;
     kelm::sim::BoardSimulator sim;
     SystemInfo* si = nullptr;
 };

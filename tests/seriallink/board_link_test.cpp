@@ -3,7 +3,7 @@
 // simulator on a real pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -72,13 +72,12 @@ int32_t event_size(BoardEvent event) {
     return static_cast<int32_t>(kelm::sim::BoardModel::event_packet(event).size());
 }
 
-// Waits (up to about ten seconds) until the port holds `size` bytes: a busy
-// machine may hold the simulator back longer than the port's byte gaps.
+// Waits until the port holds `size` bytes, a second of line time at most.
 bool wait_until_queued(sio_handle_t port, int32_t size) {
     int32_t queued = 0;
-    for (int tries = 0; tries < 10000 && queued < size; ++tries) {
+    for (int tries = 0; tries < 1000 && queued < size; ++tries) {
         sio_inq_count(port, &queued);
-        if (queued < size) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (queued < size) plat::line_clock()->pause_ms(1, [] { return false; });
     }
     return queued >= size;
 }
@@ -242,7 +241,7 @@ TEST_P(BoardReceive, SilentBoardTimesOutOnTheFirstByteAndTheTimeoutsAreRestored)
     CaptureMessages messages;
     const uint64_t start = plat::serial_time_ms();
     EXPECT_EQ(uz_cmd(si, reset.code, reset.reqLen), ERR_UZ_RECV_TIMEOUT);
-    EXPECT_GE(plat::serial_time_ms() - start, UZ_FIRST_BYTE_TIMEOUT_MS) << "waited the first-byte time-out";
+    EXPECT_EQ(plat::serial_time_ms() - start, UZ_FIRST_BYTE_TIMEOUT_MS) << "waited the first-byte time-out";
     EXPECT_EQ(messages.text(), std::string("ur_readUZ: timed out on first byte, respType=1\nur_writeUZ failed: cmd=") +
                                    reset.name + "\n");
     sio_timeouts_t now{};
@@ -264,11 +263,8 @@ TEST_P(BoardReceive, SlowButSteadyAnswerIsReceived) {
     const uz_cmd_def_t& query = cmd(k_query);
     uint8_t answer[UZ_MAX_ANSWER] = {};
     sim.with_state([](auto& s) { s.set_value("EE_CAMERA", {7}); });
-    // Real serial time keeps the simulator's pauses well apart from the
-    // port's 100 ms between bytes even when a busy machine stretches them.
-    const plat::ScopedSerialSpeedup real_time(1);
     sim.serial().set_reply_delay_ms(300);  // later than the port's byte gap, within the first-byte wait
-    sim.serial().set_byte_gap_ms(10);
+    sim.serial().set_byte_gap_ms(99);      // just within the port's 100 ms between bytes
     EXPECT_EQ(uz_query(si, query.code, answer, query.reqLen), NO_ERROR);
     EXPECT_EQ(answer[1], 7);
 }
@@ -402,32 +398,33 @@ TEST_P(BoardReceive, AnswerOfOnlyAChecksumIsAReceiveError) {
     }
 }
 
-// After a bad length byte the drain gives up after about one answer's time
-// even when the board keeps sending: 31 bytes 40 ms apart (1.2 s) on real
-// time, against a drain of at most 134 ms.
+// After a bad length byte the drain gives up after at most one answer's
+// time even when the board keeps sending: 31 bytes 40 ms apart (1.2 s)
+// against a drain of at most UZ_DRAIN_LIMIT_MS, all in line time.
 TEST_P(BoardReceive, DrainAfterABadLengthByteIsBounded) {
-    plat::ScopedSerialSpeedup real_time{1};
     const uz_cmd_def_t& query = cmd(k_query);
     sim.with_model([&](kelm::sim::BoardModel& m) {
         m.on(uz_command_base(query), [](auto&, const auto&) { return kelm::sim::BoardReply::raw(std::vector<uint8_t>(30, 7)); });
     });
     sim.bad_length_next(1, 200);
     sim.serial().set_byte_gap_ms(40);
+    const std::size_t sent_before = sim.serial().sent_byte_times().size();
     uint8_t answer[UZ_MAX_ANSWER] = {};
     EXPECT_EQ(uz_query(si, query.code, answer, query.reqLen), ERR_UZ_RECV_FAILED);
-    // What the drain left is still on its way: the call came back long
-    // before the board stopped sending. Collected for up to 5 s, whatever
-    // the gaps a busy machine puts between the simulator's bytes.
+    const uint64_t returned = plat::serial_time_ms();
+    // Collect the rest of the answer: the board goes on sending after the
+    // call came back.
     uint8_t rest[64];
     int32_t got = 0;
     const sio_timeouts_t collect{300, 0, 5000, 0, 1000};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (got < 15 && std::chrono::steady_clock::now() < deadline) {
-        int32_t more = 0;
-        sio_read_data_within(si->link.boardPort, rest + got, static_cast<int32_t>(sizeof rest) - got, &more, &collect);
-        got += more;
-    }
-    EXPECT_GE(got, 15) << "bytes left after the drain";
+    sio_read_data_within(si->link.boardPort, rest, static_cast<int32_t>(sizeof rest), &got, &collect);
+    const std::vector<uint64_t> times = sim.serial().sent_byte_times();
+    ASSERT_GT(times.size(), sent_before + 30) << "the whole bad answer went out";
+    const uint64_t length_byte_at = times[sent_before];
+    EXPECT_LE(returned - length_byte_at, UZ_DRAIN_LIMIT_MS) << "the drain's own bound";
+    EXPECT_GT(times.back(), returned + 1000) << "the board was still sending long after";
+    const auto later = std::count_if(times.begin(), times.end(), [&](uint64_t t) { return t > returned; });
+    EXPECT_GE(got, static_cast<int32_t>(later)) << "what came after the drain is still there to read";
     sim.serial().set_byte_gap_ms(0);
 }
 

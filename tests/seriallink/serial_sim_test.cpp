@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "errors/err_codes.h"
+#include "platform/line_clock.h"
 #include "seriallink/sio.h"
 #include "sim/serial/serial_simulator.h"
 
@@ -86,6 +87,8 @@ protected:
         return buf;
     }
 
+    // The device's schedule and the reads' time-outs on one line clock.
+    plat::ScopedLineClock line;
     std::unique_ptr<SerialSimulator> sim;
     sio_handle_t port = SIO_INVALID_HANDLE;
 };
@@ -144,28 +147,29 @@ TEST_F(SimOverPort, FaultsHitOnlyTheReplyTheyAreAimedAt) {
     send("SET=1\rID?\rSET=2\rSET=3\r");
     EXPECT_EQ(read(8), "DEV1\rOK\r") << "two SET replies dropped, the ID? between them answered";
     sim->fault_reply_to("ID?", ReplyFault::delay(300));
+    const uint64_t asked = line.now_ms();
     send("ID?\r");
-    EXPECT_EQ(read(5, 100), "") << "delayed beyond the read";
+    EXPECT_EQ(read(5, 299), "") << "delayed beyond the read";
     EXPECT_EQ(read(5), "DEV1\r");
+    EXPECT_EQ(line.now_ms() - asked, 300u);
 }
 
 TEST_F(SimOverPort, DeviceSendsOnItsOwnSchedule) {
     open(std::make_unique<TestDevice>());
     send("GO\r");
     EXPECT_EQ(read(3), "OK\r");
+    const uint64_t answered = line.now_ms();
     EXPECT_EQ(read(5), "DONE\r") << "the report follows on the device's own schedule";
+    EXPECT_EQ(line.now_ms() - answered, 50u);
 
     sim->tick_now();
     EXPECT_EQ(read(3), "T1\r");
+    const uint64_t started = line.now_ms();
     sim->start_ticks(5);
     EXPECT_EQ(read(9), "T2\rT3\rT4\r") << "a streaming device, in order";
+    EXPECT_EQ(line.now_ms() - started, 15u) << "one tick every 5 ms";
     sim->stop_ticks();
-    // Ticks due before they stopped may still come, in order; then none.
-    std::string rest = read(256, 100);
-    std::string expected;
-    for (int n = 5; expected.size() < rest.size(); ++n) expected.append("T").append(std::to_string(n)).append("\r");
-    EXPECT_EQ(rest, expected);
-    EXPECT_EQ(read(1, 50), "");
+    EXPECT_EQ(read(256, 100), "") << "none once stopped";
 }
 
 TEST_F(SimOverPort, WaitsForAConditionOnTheReceiveLog) {

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "errors/err_codes.h"
+#include "platform/line_clock.h"
 #include "platform/serial_device.h"
 #include "seriallink/sio.h"
 #include "seriallink/sio_exchange.h"
@@ -21,8 +21,8 @@ using kelm::sim::EchoDevice;
 using kelm::sim::SerialSimulator;
 using testing_support::CaptureMessages;
 
-// Short time-outs keep the timing cases fast; the read total leaves a busy
-// machine room for a late simulator.
+// Serial time runs on a line clock, so every time-out and every pause of
+// the simulator takes exactly its length, whatever the machine's load.
 constexpr sio_timeouts_t k_quick{20, 0, 500, 0, 1000};
 
 class SioEcho : public ::testing::Test {
@@ -39,15 +39,13 @@ protected:
         }
     }
 
-    // Reads `count` bytes; returns the bytes and the real time taken.
-    std::string read(int32_t count, int32_t& result, long& elapsed_ms) {
+    // Reads `count` bytes; returns the bytes and the serial time taken.
+    std::string read(int32_t count, int32_t& result, uint64_t& elapsed_ms) {
         std::string buf(static_cast<size_t>(count), '\0');
         int32_t got = -1;
-        const auto start = std::chrono::steady_clock::now();
+        const uint64_t start = plat::serial_time_ms();
         result = sio_read_data(port, buf.data(), count, &got);
-        elapsed_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - start)
-                                           .count());
+        elapsed_ms = plat::serial_time_ms() - start;
         buf.resize(static_cast<size_t>(got));
         return buf;
     }
@@ -67,6 +65,7 @@ protected:
         EXPECT_EQ(sent, static_cast<int32_t>(text.size()));
     }
 
+    plat::ScopedLineClock line;
     SerialSimulator sim{std::make_unique<EchoDevice>()};
     sio_handle_t port = SIO_INVALID_HANDLE;
     // The handle as the fixture opened it, for threads that must not read
@@ -78,7 +77,7 @@ TEST_F(SioEcho, ExactCountsGoOutAndComeBack) {
     ASSERT_EQ(sio_xonxoff_off(port), NO_ERROR) << "XON and XOFF are data now";
     send(std::string("hello\r\n\x11\x13\x00\xff", 10));
     int32_t result = -1;
-    long ms = 0;
+    uint64_t ms = 0;
     EXPECT_EQ(read(10, result, ms), std::string("hello\r\n\x11\x13\x00\xff", 10)) << "binary, untranslated";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(sim.received(), std::string("hello\r\n\x11\x13\x00\xff", 10));
@@ -88,39 +87,46 @@ TEST_F(SioEcho, SilentPeerTimesOutAfterTheReadTotal) {
     sim.set_silent(true);
     send("abc");
     int32_t result = -1;
-    long ms = 0;
+    uint64_t ms = 0;
     EXPECT_EQ(read(3, result, ms), "");
     EXPECT_EQ(result, 1);
-    EXPECT_GE(ms, 499);
+    EXPECT_EQ(ms, 500u);
 }
 
 TEST_F(SioEcho, SlowByteEndsTheReadAfterTheIntervalTimeout) {
     const sio_timeouts_t no_total{20, 0, 0, 0, 0};
     ASSERT_EQ(sio_set_timeouts(port, &no_total), NO_ERROR);
-    sim.set_byte_gap_ms(1000);  // far beyond the interval, also on a busy machine
+    sim.set_byte_gap_ms(21);  // just beyond the interval
     send("xyz");
     int32_t result = -1;
-    long ms = 0;
+    uint64_t ms = 0;
     // Only "x": the read did not wait for the slow byte.
     EXPECT_EQ(read(3, result, ms), "x");
     EXPECT_EQ(result, 1);
-    EXPECT_GE(ms, 19);
+    EXPECT_EQ(ms, 20u);
+    EXPECT_EQ(sio_clear_buffer(port), 0) << "the rest of the slow reply";
+    sim.set_byte_gap_ms(19);  // within the interval
+    send("xyz");
+    EXPECT_EQ(read(3, result, ms), "xyz");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ms, 38u);
 }
 
 TEST_F(SioEcho, LateReplyWithinTheTotalIsRead) {
-    sim.set_reply_delay_ms(30);
+    sim.set_reply_delay_ms(499);
     send("late");
     int32_t result = -1;
-    long ms = 0;
+    uint64_t ms = 0;
     EXPECT_EQ(read(4, result, ms), "late");
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(ms, 499u);
 }
 
 TEST_F(SioEcho, CutAndCorruptRepliesReachTheReader) {
     sim.cut_replies(1, 2);
     send("abcd");
     int32_t result = -1;
-    long ms = 0;
+    uint64_t ms = 0;
     EXPECT_EQ(read(4, result, ms), "ab");
     EXPECT_EQ(result, 1);
     sim.corrupt_replies(1);
@@ -132,11 +138,8 @@ TEST_F(SioEcho, CutAndCorruptRepliesReachTheReader) {
 TEST_F(SioEcho, BytesWaitingAreCountedAndClearBufferDrainsThem) {
     sim.send_unsolicited("12345");
     int32_t count = 0;
-    for (int i = 0; i < 200 && count < 5; ++i) {
-        ASSERT_EQ(sio_inq_count(port, &count), 0);
-        if (count < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(count, 5);
+    ASSERT_EQ(sio_inq_count(port, &count), 0);
+    EXPECT_EQ(count, 5) << "counted as soon as they are sent";
     EXPECT_EQ(sio_clear_buffer(port), 0);
     EXPECT_EQ(sio_inq_count(port, &count), 0);
     EXPECT_EQ(count, 0);
@@ -154,8 +157,10 @@ TEST_F(SioEcho, ClearBufferReturnsOnlyWhenTheLineIsQuiet) {
     char first = 0;
     int32_t got = 0;
     ASSERT_EQ(sio_read_data_within(port, &first, 1, &got, &patient), 0) << "the device has started";
+    const uint64_t started = plat::serial_time_ms();
     EXPECT_EQ(sio_clear_buffer(port), 0);
     EXPECT_FALSE(sim.output_pending()) << "returned while the device was still sending";
+    EXPECT_EQ(plat::serial_time_ms() - started, 7u * 10u + 100u) << "the last byte, then 100 ms of quiet";
     int32_t count = -1;
     EXPECT_EQ(sio_inq_count(port, &count), 0);
     EXPECT_EQ(count, 0);
@@ -183,7 +188,11 @@ TEST_F(SioEcho, TwoThreadsShareOnePortExchangeByExchange) {
     const sio_timeouts_t patient{100, 0, 5000, 0, 5000};
     ASSERT_EQ(sio_set_timeouts(port, &patient), NO_ERROR);
     std::atomic<bool> done{false};
-    auto talk = [&](char tag, int& mixed) {
+    // Every thread that uses the line takes part in its clock.
+    plat::LineParticipant part_a(plat::line_clock(), false);
+    plat::LineParticipant part_b(plat::line_clock(), false);
+    auto talk = [&](char tag, int& mixed, plat::LineParticipant& part) {
+        part.bind();
         for (int i = 0; i < 40; ++i) {
             const kelm::SioExchange held(port);
             const char message[3] = {tag, static_cast<char>('0' + i % 10), '!'};
@@ -197,19 +206,26 @@ TEST_F(SioEcho, TwoThreadsShareOnePortExchangeByExchange) {
     };
     int mixed_a = 0;
     int mixed_b = 0;
+    // The poller looks once a millisecond of line time, and whenever the
+    // line changes.
     std::thread poller([&] {
         while (!done) {
             int32_t count = 0;
             sio_inq_count(port, &count);
             (void)sio_has_input(port);
+            line.clock().pause_ms(1, [&] { return done.load(); });
         }
     });
-    std::thread a(talk, 'a', std::ref(mixed_a));
-    std::thread b(talk, 'b', std::ref(mixed_b));
-    a.join();
-    b.join();
-    done = true;
-    poller.join();
+    std::thread a(talk, 'a', std::ref(mixed_a), std::ref(part_a));
+    std::thread b(talk, 'b', std::ref(mixed_b), std::ref(part_b));
+    {
+        const plat::LineOutsideWait joining;
+        a.join();
+        b.join();
+        done = true;
+        line.clock().notify();
+        poller.join();
+    }
     EXPECT_EQ(mixed_a, 0);
     EXPECT_EQ(mixed_b, 0);
     EXPECT_EQ(sim.received().size(), 240u);
@@ -228,8 +244,13 @@ TEST_F(SioEcho, CloseWaitsForAReadInProgressAndTheOldHandleStaysDead) {
         read_result = sio_read_data(port_copy_, buf, 4, &got);
     });
     const sio_handle_t old = port;
-    EXPECT_EQ(sio_close(&port), NO_ERROR);
-    reader.join();
+    {
+        // The close waits for the reader, whose time-out needs the time to
+        // move.
+        const plat::LineOutsideWait closing;
+        EXPECT_EQ(sio_close(&port), NO_ERROR);
+        reader.join();
+    }
     EXPECT_EQ(read_result.load(), 1) << "timed out, or found the port closed";
     ASSERT_EQ(sio_open(sim.device_path().c_str(), &port), NO_ERROR);
     EXPECT_NE(port, old);

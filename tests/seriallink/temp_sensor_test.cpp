@@ -6,6 +6,7 @@
 
 #include "errors/err_codes.h"
 #include "platform/clock.h"
+#include "platform/line_clock.h"
 #include "platform/serial_device.h"
 #include "seriallink/temp_comm.h"
 #include "sim/serial/model_simulator.h"
@@ -29,7 +30,8 @@ protected:
         return temp_comm_write(port, buffer, static_cast<int32_t>(text.size()), kind, sizeof buffer);
     }
 
-    plat::ScopedSerialSpeedup fast{20};
+    // Serial time on a line clock: silent devices cost no real time.
+    plat::ScopedLineClock line_time;
     kelm::sim::ModelSimulator<kelm::sim::TempControllerModel> sim;
     sio_handle_t port = SIO_INVALID_HANDLE;
     char buffer[64] = {};

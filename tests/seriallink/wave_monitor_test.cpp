@@ -8,6 +8,7 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "platform/clock.h"
+#include "platform/line_clock.h"
 #include "platform/serial_device.h"
 #include "seriallink/wm_comm.h"
 #include "sim/serial/model_simulator.h"
@@ -40,7 +41,8 @@ protected:
         return at == std::string::npos ? text : text.substr(at);
     }
 
-    plat::ScopedSerialSpeedup fast{20};
+    // Serial time on a line clock: silent devices cost no real time.
+    plat::ScopedLineClock line_time;
     kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel> sim;
     sio_handle_t port = SIO_INVALID_HANDLE;
     vec_u8 answer{};
@@ -136,26 +138,24 @@ TEST_F(WaveMonitor, FailedReadsReportAndReleaseTheAnswer) {
 }
 
 // Each byte after the first has the port's read time-out (2 s) of its own:
-// the inter-byte limit (100 ms) never applies inside an answer. Serial time
-// runs slower here, so that the simulator's pauses keep a wide margin to
-// the time-out on a loaded machine.
+// the inter-byte limit (100 ms) never applies inside an answer. On the line
+// clock a pause of 1999 ms is always within it.
 TEST_F(WaveMonitor, EachLaterByteHasThePortsReadTimeout) {
-    const plat::ScopedSerialSpeedup slower{2};
     sim.with_state([](WaveMonitorState& s) {
         s.statusOtherBits = 0x00A50003;
         s.block.assign(4, 0x5C);
     });
     uint32_t status = 0;
-    sim.serial().fault_nth_reply(1, ReplyFault::stall(2, 500));
-    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "an answer that stalls for 500 ms after two bytes";
+    sim.serial().fault_nth_reply(1, ReplyFault::stall(2, 1999));
+    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "an answer that stalls for 1999 ms after two bytes";
     EXPECT_EQ(status, 0x00A50003u);
 
-    sim.serial().set_byte_gap_ms(400);
+    sim.serial().set_byte_gap_ms(1999);
     status = 0;
-    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "bytes 400 ms apart";
+    EXPECT_EQ(wm_laser_status(&port, &status), NO_ERROR) << "bytes 1999 ms apart";
     EXPECT_EQ(status, 0x00A50003u);
     ASSERT_EQ(wm_comm_write_rd(&port, "BK?", &answer, 0, 4, WM_RESP_SIZE_READ_ACK, 0), NO_ERROR)
-        << "a counted answer, bytes 400 ms apart";
+        << "a counted answer, bytes 1999 ms apart";
     ASSERT_EQ(answer.count, 9u);
     EXPECT_EQ(answer.data[7], 0x5C);
     EXPECT_EQ(answer.data[8], WM_ACK);
@@ -167,7 +167,7 @@ TEST_F(WaveMonitor, CutAnswerFailsAtItsFirstMissingByte) {
     CaptureMessages messages;
     const uint64_t start = plat::serial_time_ms();
     EXPECT_EQ(wm_comm_write_rd(&port, "LO?", &answer, 4, 0, WM_RESP_READ_ACK, 0), ERR_WM_READ);
-    EXPECT_GE(plat::serial_time_ms() - start, 2000u) << "the port's read time-out, not its inter-byte limit";
+    EXPECT_EQ(plat::serial_time_ms() - start, 2000u) << "the port's read time-out, not its inter-byte limit";
     EXPECT_EQ(answer.data, nullptr);
     EXPECT_NE(messages.text().find("wm_comm_read: ERR_WM_READ: WM_RESP_READ_ACK: sio_read_data failed reading "
                                    "response char 3 of 5\n"),
