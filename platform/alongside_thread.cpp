@@ -12,12 +12,23 @@ struct AlongsideThread::State {
     cpu_set_t allowed{};   // the creator's processors, given back once started
     bool restore = false;  // started on fewer of them
     pthread_t thread{};
+    StartRecord start;
 };
 
 namespace {
 
+std::vector<int> processors_of(const cpu_set_t& set) {
+    std::vector<int> out;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) out.push_back(cpu);
+    }
+    return out;
+}
+
 void* run(void* argument) {
     auto* state = static_cast<AlongsideThread::State*>(argument);
+    cpu_set_t now{};
+    if (::pthread_getaffinity_np(::pthread_self(), sizeof now, &now) == 0) state->start.started_with = processors_of(now);
     if (state->restore) (void)::pthread_setaffinity_np(::pthread_self(), sizeof state->allowed, &state->allowed);
     state->body();
     return nullptr;
@@ -36,6 +47,7 @@ bool AlongsideThread::start(std::function<void()> body) {
     if (::pthread_attr_init(&attributes) != 0) return false;
     // Every processor the creator may use but the one it is on.
     const int here = ::sched_getcpu();
+    state->start.creator_processor = here;
     if (here >= 0 && here < CPU_SETSIZE &&
         ::pthread_getaffinity_np(::pthread_self(), sizeof state->allowed, &state->allowed) == 0 &&
         CPU_ISSET(here, &state->allowed)) {
@@ -54,6 +66,7 @@ bool AlongsideThread::start(std::function<void()> body) {
 void AlongsideThread::join() {
     if (state_ == nullptr) return;
     ::pthread_join(state_->thread, nullptr);
+    last_start_ = std::move(state_->start);
     state_.reset();
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace plat {
 
@@ -27,10 +28,20 @@ public:
     void join();
     bool joinable() const { return state_ != nullptr; }
 
+    // How the last thread joined was started: the processor its creator
+    // was on (-1: not known) and the processors the thread might run on
+    // when it began, before it was given all of its creator's.
+    struct StartRecord {
+        int creator_processor = -1;
+        std::vector<int> started_with;
+    };
+    const StartRecord& last_start() const { return last_start_; }
+
     struct State;
 
 private:
     std::unique_ptr<State> state_;
+    StartRecord last_start_;
 };
 
 }  // namespace plat

@@ -150,6 +150,15 @@ void LineParticipant::bind() {
     if (clock_ != nullptr) t_part = {clock_.get(), participant_};
 }
 
+std::thread start_participant_thread(std::function<void()> body) {
+    auto part = std::make_unique<LineParticipant>(line_clock(), false);
+    return std::thread([part = std::move(part), body = std::move(body)]() mutable {
+        part->bind();
+        body();
+        part.reset();
+    });
+}
+
 LineOutsideWait::LineOutsideWait() : clock_(t_part.clock), participant_(t_part.participant) {
     // The thread's participant record outlives this scope.
     if (clock_ != nullptr) clock_->set_outside(participant_, true);

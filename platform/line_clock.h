@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -90,6 +91,10 @@ private:
     std::shared_ptr<LineClock> clock_;
     LineClock::Participant* participant_ = nullptr;
 };
+
+// Starts a thread that takes part in the line clock in force (if any) from
+// before it starts until its body ends: a test's own thread using a line.
+std::thread start_participant_thread(std::function<void()> body);
 
 // Marks a participating thread as waiting for another participant outside
 // the line clock (the lock of a port another thread holds, a join) for a

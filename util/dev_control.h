@@ -29,6 +29,10 @@ struct Control {
     // Held by the one dev_data_read that may run at a time.
     std::mutex read_lock;
 
+    // Entries the sweep has looked at: tests count them to see that the
+    // sweep waits instead of spinning.
+    std::atomic<uint64_t> sweep_steps{0};
+
     plat::EventHandle start;
     plat::EventHandle stop;
     plat::EventHandle done1;

@@ -13,7 +13,10 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -97,17 +100,38 @@ protected:
     }
 
     // Waits for the run `pid` to end and returns its wait status; the first
-    // time `ready()` holds while it runs, `act()` is called once.
-    static int wait_acting(pid_t pid, const std::function<bool()>& ready, const std::function<void()>& act) {
+    // time `ready()` holds while it runs, `act()` is called once. It looks
+    // again whenever something changes in the test's folder or the run
+    // ends, and sleeps in between, so it takes no processor from the run or
+    // from the tests running beside it.
+    int wait_acting(pid_t pid, const std::function<bool()>& ready, const std::function<void()>& act) {
+        const int changes = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        EXPECT_GE(changes, 0);
+        EXPECT_GE(ended, 0);
+        EXPECT_GE(::inotify_add_watch(changes, dir.path().c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), 0);
         int status = 0;
-        for (;;) {
+        bool done = false;
+        while (!done) {
             if (ready()) {
                 act();
                 break;
             }
-            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                done = true;
+                break;
+            }
+            pollfd p[2] = {{changes, POLLIN, 0}, {ended, POLLIN, 0}};
+            ::poll(p, 2, -1);
+            char events[4096];
+            while (::read(changes, events, sizeof events) > 0) {
+            }
         }
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(changes);
+        ::close(ended);
+        if (!done) {
+            EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        }
         return status;
     }
 

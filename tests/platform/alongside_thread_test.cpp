@@ -1,6 +1,6 @@
 // A thread started alongside its creator: it runs its body, is joined, and
-// starts on another processor than its creator's, after which it may run
-// wherever its creator may.
+// starts with every processor of its creator's but the creator's own, after
+// which it may run wherever its creator may.
 #include "platform/alongside_thread.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -39,27 +40,28 @@ TEST(AlongsideThread, RunsItsBodyAndIsJoined) {
     EXPECT_EQ(runs.load(), 5);
 }
 
+// The thread begins with every processor of its creator's but the one the
+// creator is on, so the scheduler cannot put it there; once running it is
+// given all of them back.
 TEST(AlongsideThread, StartsOnAnotherProcessorAndMayThenRunOnAll) {
     const cpu_set_t creators = own_processors();
     if (CPU_COUNT(&creators) < 2) GTEST_SKIP() << "one processor";
-    // The creator could move between reading its processor and the start;
-    // that is rare, so nearly every start is on another one.
-    constexpr int kStarts = 40;
-    int elsewhere = 0;
-    for (int i = 0; i < kStarts; ++i) {
-        const int creator_on = ::sched_getcpu();
-        int started_on = -1;
+    std::vector<int> all;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &creators)) all.push_back(cpu);
+    }
+    for (int i = 0; i < 40; ++i) {
         cpu_set_t then{};
         plat::AlongsideThread thread;
-        ASSERT_TRUE(thread.start([&] {
-            started_on = ::sched_getcpu();
-            then = own_processors();
-        }));
+        ASSERT_TRUE(thread.start([&] { then = own_processors(); }));
         thread.join();
-        if (started_on != creator_on) ++elsewhere;
+        const plat::AlongsideThread::StartRecord& start = thread.last_start();
+        ASSERT_GE(start.creator_processor, 0);
+        std::vector<int> others = all;
+        std::erase(others, start.creator_processor);
+        EXPECT_EQ(start.started_with, others) << "start " << i;
         EXPECT_TRUE(CPU_EQUAL(&then, &creators)) << "start " << i;
     }
-    EXPECT_GE(elsewhere, kStarts * 3 / 4);
 }
 
 }  // namespace

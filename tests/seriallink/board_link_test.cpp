@@ -334,10 +334,14 @@ TEST_P(BoardReceive, ThreadsSharingTheBoardEachGetTheirOwnAnswers) {
     };
     int wrong_camera = 0;
     int wrong_version = 0;
-    std::thread a(ask, std::cref(camera), 7, std::ref(wrong_camera));
-    std::thread b(ask, std::cref(version), 21, std::ref(wrong_version));
-    a.join();
-    b.join();
+    // Every thread that uses the line takes part in its clock.
+    std::thread a = plat::start_participant_thread([&] { ask(camera, 7, wrong_camera); });
+    std::thread b = plat::start_participant_thread([&] { ask(version, 21, wrong_version); });
+    {
+        const plat::LineOutsideWait joining;
+        a.join();
+        b.join();
+    }
     EXPECT_EQ(wrong_camera, 0);
     EXPECT_EQ(wrong_version, 0);
     EXPECT_EQ(count_of(camera.code) + count_of(version.code), 50) << "no command sent twice";

@@ -188,11 +188,7 @@ TEST_F(SioEcho, TwoThreadsShareOnePortExchangeByExchange) {
     const sio_timeouts_t patient{100, 0, 5000, 0, 5000};
     ASSERT_EQ(sio_set_timeouts(port, &patient), NO_ERROR);
     std::atomic<bool> done{false};
-    // Every thread that uses the line takes part in its clock.
-    plat::LineParticipant part_a(plat::line_clock(), false);
-    plat::LineParticipant part_b(plat::line_clock(), false);
-    auto talk = [&](char tag, int& mixed, plat::LineParticipant& part) {
-        part.bind();
+    auto talk = [&](char tag, int& mixed) {
         for (int i = 0; i < 40; ++i) {
             const kelm::SioExchange held(port);
             const char message[3] = {tag, static_cast<char>('0' + i % 10), '!'};
@@ -216,8 +212,9 @@ TEST_F(SioEcho, TwoThreadsShareOnePortExchangeByExchange) {
             line.clock().pause_ms(1, [&] { return done.load(); });
         }
     });
-    std::thread a(talk, 'a', std::ref(mixed_a), std::ref(part_a));
-    std::thread b(talk, 'b', std::ref(mixed_b), std::ref(part_b));
+    // Every thread that uses the line takes part in its clock.
+    std::thread a = plat::start_participant_thread([&] { talk('a', mixed_a); });
+    std::thread b = plat::start_participant_thread([&] { talk('b', mixed_b); });
     {
         const plat::LineOutsideWait joining;
         a.join();
@@ -238,7 +235,7 @@ TEST_F(SioEcho, CloseWaitsForAReadInProgressAndTheOldHandleStaysDead) {
     const sio_timeouts_t slow{0, 0, 200, 0, 1000};
     ASSERT_EQ(sio_set_timeouts(port, &slow), NO_ERROR);
     std::atomic<int32_t> read_result{-1};
-    std::thread reader([&] {
+    std::thread reader = plat::start_participant_thread([&] {
         char buf[4];
         int32_t got = 0;
         read_result = sio_read_data(port_copy_, buf, 4, &got);

@@ -139,7 +139,7 @@ TEST_F(TempSensor, SilentControllerTimesOutAfterTenSeconds) {
     CaptureMessages messages;
     const uint64_t start = plat::serial_time_ms();
     EXPECT_EQ(write("IM0002."), ERR_TEMP_SENSOR_TIMEOUT);
-    EXPECT_GE(plat::serial_time_ms() - start, 10000u);
+    EXPECT_EQ(plat::serial_time_ms() - start, 10000u);
     EXPECT_EQ(messages.text(), "temp_comm_read: timeout on first byte, respType=1\n");
 }
 

@@ -191,7 +191,7 @@ TEST_F(WaveMonitor, FirstByteWaitsTenSecondsByDefault) {
     CaptureMessages messages;
     const uint64_t start = plat::serial_time_ms();
     EXPECT_EQ(wm_comm_write_rd(&port, "LO?", &answer, 4, 0, WM_RESP_READ_ACK, 0), ERR_WM_TIMEOUT);
-    EXPECT_GE(plat::serial_time_ms() - start, 10000u);
+    EXPECT_EQ(plat::serial_time_ms() - start, 10000u);
     int32_t seconds = 0;
     ASSERT_EQ(sio_get_read_timeout(port, &seconds), NO_ERROR);
     EXPECT_EQ(seconds, 2) << "the port's own time-out untouched";

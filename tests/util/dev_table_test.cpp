@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "seriallink/sio_devtest.h"
 #include "sim/serial/serial_simulator.h"
 #include "support/test_support.h"
+#include "util/dev_control.h"
 #include "util/dev_table.h"
 
 namespace {
@@ -54,14 +55,11 @@ protected:
         DevTable::TearDown();
         for (auto& p : ports) sio_close(&p);
     }
-    // Sends a byte from simulator `i` and waits until the port has it.
+    // Sends a byte from simulator `i`: the port counts it at once.
     void data_on(int i) {
         sims[i].send_unsolicited("!");
         int32_t n = 0;
-        for (int tries = 0; tries < 1000 && n == 0; ++tries) {
-            sio_inq_count(ports[i], &n);
-            if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_EQ(sio_inq_count(ports[i], &n), 0);
         ASSERT_EQ(n, 1);
     }
 
@@ -207,15 +205,16 @@ TEST_F(DevTableVirtualTime, WaitingReadRestartsUntilADeviceHasData) {
 
 TEST_F(DevTableVirtualTime, TheSweepDoesNotSpinWhileTheTestIsBusy) {
     plat::Thread reader = start_reader();
-    plat::clock().sleep_ms(500);
-    const std::clock_t cpu_start = std::clock();
+    // Between the sweep's pauses (every 50 ms) and the read's restarts
+    // (every 100 ms): when the test goes on, both wait for a later time.
+    plat::clock().sleep_ms(525);
+    const uint64_t steps = kelm::dev_detail::control().sweep_steps.load();
     // Real work the clock cannot see: the time stands still, and so must
-    // the sweep and the read's restarts (spinning, they would use the
-    // whole 300 ms of a core).
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    EXPECT_LT(cpu_seconds, 0.06);
-    EXPECT_EQ(vc_.elapsed_us(), 500'000u);
+    // the sweep and the read's restarts. Spinning, the sweep would go round
+    // thousands of times; at most one pass is allowed for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(kelm::dev_detail::control().sweep_steps.load() - steps, uint64_t{DEV_MAX_DEVICES});
+    EXPECT_EQ(vc_.elapsed_us(), 525'000u);
     sims[0].send_unsolicited("!");
     reader.join();
     EXPECT_EQ(result_, DEV_TYPE_SERIAL_1);
@@ -252,6 +251,7 @@ std::atomic<bool> g_swept{false};
 int32_t choose_silent_test(int32_t, dev_handle_t, void*, dev_poll_fn* poll) {
     *poll = [](dev_handle_t, void*) -> int32_t {
         g_swept = true;
+        g_swept.notify_all();
         return 0;
     };
     return NO_ERROR;
@@ -264,7 +264,7 @@ TEST(DevTableLifecycle, CloseEndsAWaitingRead) {
     g_swept = false;
     dev_info_t found{};
     auto reader = std::async(std::launch::async, [&] { return dev_data_read(DEV_TYPE_ALL, &found, true); });
-    while (!g_swept) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_swept.wait(false);
     EXPECT_EQ(dev_close_cntrl(), NO_ERROR);
     EXPECT_EQ(reader.get(), DEV_NOTHING_FOUND);
     sio_install_device_test();
