@@ -23,7 +23,7 @@ void sweep(Control& c) {
         c.found_type = 0;
     }
     int32_t tests = 0;
-    for (int32_t i = 0;; c.sweep_steps.fetch_add(1, std::memory_order_relaxed)) {
+    for (int32_t i = 0;;) {
         dev_info_t entry{};
         int32_t mask = 0;
         bool single_pass = false;
@@ -55,6 +55,7 @@ void sweep(Control& c) {
             tests = 0;
             pause = k_sweep_pause_ms;
         }
+        c.sweep_steps.fetch_add(1, std::memory_order_relaxed);
         if (c.stop->wait(pause) == plat::WaitResult::signalled) return;
     }
 }
