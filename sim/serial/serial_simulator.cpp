@@ -304,9 +304,10 @@ bool SerialSimulator::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n > 0) {
+            const uint64_t at = now_ms();
             {
                 std::lock_guard lock(lock_);
-                sent_at_.insert(sent_at_.end(), static_cast<std::size_t>(n), now_ms());
+                sent_at_.insert(sent_at_.end(), static_cast<std::size_t>(n), at);
             }
             // The port's wait for bytes looks again.
             notify_line();
