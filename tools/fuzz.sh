@@ -25,7 +25,7 @@ run() {
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
   # The binary data file's long header alone takes 4096 bytes.
   local max_len=4096
-  case $target in binary_datafile | binary_to_ascii) max_len=8192 ;; esac
+  case $target in binary_datafile | binary_to_ascii | any_datafile) max_len=8192 ;; esac
   echo "== fuzz $target"
   "build/$preset/fuzz/fuzz_$target" "${dict[@]}" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="build/fuzz/crashes/$target-" -print_final_stats=1 "$@" "$work" "fuzz/corpus/$target"

@@ -7,6 +7,7 @@
 #include "datafile/ascii.h"
 #include "datafile/binary.h"
 #include "errors/err_codes.h"
+#include "read_set.h"
 #include "sample_set.h"
 #include "support/test_support.h"
 #include "util/byteorder.h"
@@ -19,20 +20,7 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-// A data set read back, releasing its arrays.
-struct ReadSet {
-    datafile_ident ident{};
-    datafile_record record{};
-    intens_matrix intens{};
-    phase_matrix phase{};
-    ~ReadSet() {
-        intens_matrix_free(&intens);
-        phase_matrix_free(&phase);
-    }
-    int32_t read(const std::string& path) {
-        return datafile_read_binary(path.c_str(), &ident, &record, &intens, &phase);
-    }
-};
+using ReadSet = ReadSetWith<datafile_read_binary>;
 
 struct Case {
     SampleShape shape;
