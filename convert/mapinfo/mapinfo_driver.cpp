@@ -1,6 +1,7 @@
 #include "convert/mapinfo/mapinfo_driver.h"
 
 #include <charconv>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,24 +15,30 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
+#include "kelm/version.h"
 #include "platform/replace_file.h"
 #include "util/files.h"
 
 namespace {
 
+constexpr const char* kUsage[] = {
+    "\nUsage:  mapinfo [options] file\n",
+    "\tfile = Kelm binary or ASCII data file\n",
+    "\n\tOptions:\n",
+    "\t\t--to-ascii out.asc\twrites the data set as an ASCII data file (format 2)\n",
+    "\t\t--png out.png\t\twrites a picture of the phase map with a colour bar\n",
+    "\t\t--frame N\t\twith --png: a grey picture of intensity frame N (0 is the first)\n",
+    "\t\t-f\t\t\twrites outputs even if the files already exist\n",
+    "\t\t-h, --help\t\tprints this text\n",
+    "\t\t--version\t\tprints the library's version\n",
+    "\n\tExit codes:\n",
+    "\t\t0 success (or this text asked for), 1 bad command line, 2 file does not exist,\n",
+    "\t\t3 an output exists and -f was not given, 4 the file cannot be read,\n",
+    "\t\t5 an output cannot be written, 6 no phase values or no such frame to draw\n",
+};
+
 int usage() {
-    gl_msg_print("\nUsage:  mapinfo [options] file\n");
-    gl_msg_print("\tfile = Kelm binary or ASCII data file\n");
-    gl_msg_print("\n\tOptions:\n");
-    gl_msg_print("\t\t--to-ascii out.asc\twrites the data set as an ASCII data file (format 2)\n");
-    gl_msg_print("\t\t--png out.png\t\twrites a picture of the phase map with a colour bar\n");
-    gl_msg_print("\t\t--frame N\t\twith --png: a grey picture of intensity frame N (0 is the first)\n");
-    gl_msg_print("\t\t-f\t\t\twrites outputs even if the files already exist\n");
-    gl_msg_print("\t\t-h, --help\t\tprints this text\n");
-    gl_msg_print("\n\tExit codes:\n");
-    gl_msg_print("\t\t0 success (or this text asked for), 1 bad command line, 2 file does not exist,\n");
-    gl_msg_print("\t\t3 an output exists and -f was not given, 4 the file cannot be read,\n");
-    gl_msg_print("\t\t5 an output cannot be written, 6 no phase values or no such frame to draw\n");
+    for (const char* line : kUsage) gl_msg_print("%s", line);
     return MAPINFO_BAD_COMMAND_LINE;
 }
 
@@ -42,6 +49,7 @@ struct Options {
     std::optional<int> frame;
     bool force = false;
     bool help = false;
+    bool version = false;
 };
 
 std::optional<int> parse_frame(std::string_view text) {
@@ -51,28 +59,42 @@ std::optional<int> parse_frame(std::string_view text) {
     return value;
 }
 
-// False for a command line that cannot run.
+// False for a command line that cannot run, after a line naming what is
+// wrong with it where one argument is.
 bool parse(int argc, const char* const* argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool has_value = i + 1 < argc;
+        const bool takes_value = arg == "--to-ascii" || arg == "--png" || arg == "--frame";
         if (arg == "-h" || arg == "--help") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "-f") {
             o.force = true;
-        } else if (arg == "--to-ascii" && has_value) {
+        } else if (takes_value && !has_value) {
+            gl_msg_print("mapinfo: option %s needs a value\n", argv[i]);
+            return false;
+        } else if (arg == "--to-ascii") {
             o.ascii_out = argv[++i];
-        } else if (arg == "--png" && has_value) {
+        } else if (arg == "--png") {
             o.png_out = argv[++i];
-        } else if (arg == "--frame" && has_value) {
-            if (!(o.frame = parse_frame(argv[++i]))) return false;
-        } else if (arg.starts_with("-") || o.input != nullptr) {
+        } else if (arg == "--frame") {
+            if (!(o.frame = parse_frame(argv[++i]))) {
+                gl_msg_print("mapinfo: --frame takes a frame number from 0, not %s\n", argv[i]);
+                return false;
+            }
+        } else if (arg.starts_with("-")) {
+            gl_msg_print("mapinfo: unknown option %s\n", argv[i]);
+            return false;
+        } else if (o.input != nullptr) {
+            gl_msg_print("mapinfo: one file at a time (%s and %s)\n", o.input, argv[i]);
             return false;
         } else {
             o.input = argv[i];
         }
     }
-    return o.help || (o.input != nullptr && (!o.frame || o.png_out != nullptr));
+    return o.help || o.version || (o.input != nullptr && (!o.frame || o.png_out != nullptr));
 }
 
 // Writes an output through `write(stream)` into a replacement of the file
@@ -116,7 +138,11 @@ int mapinfo_run(int argc, const char* const* argv, FILE* out) {
     Options o;
     if (!parse(argc, argv, o)) return usage();
     if (o.help) {
-        usage();
+        for (const char* line : kUsage) std::fputs(line, out);
+        return MAPINFO_OK;
+    }
+    if (o.version) {
+        std::fprintf(out, "mapinfo (Kelm library) %s\n", KELM_VERSION_STRING);
         return MAPINFO_OK;
     }
     if (!u_file_exists(o.input)) {

@@ -17,6 +17,7 @@
 #include "datafile/ascii.h"
 #include "datafile/binary.h"
 #include "errors/err_codes.h"
+#include "kelm/version.h"
 #include "platform/file.h"
 #include "sample_set.h"
 #include "support/test_support.h"
@@ -239,8 +240,10 @@ TEST_F(Mapinfo, FailuresGiveTheirExitCodeAndLeaveOutputsAlone) {
     const std::vector<Case> cases = {
         {{}, 1, "Usage:  mapinfo [options] file"},
         {{input, "--frame", "1"}, 1, "Usage:"},
-        {{input, "--frame", "x", "--png", png}, 1, "Usage:"},
-        {{input, "--bogus"}, 1, "Usage:"},
+        {{input, "--frame", "x", "--png", png}, 1, "mapinfo: --frame takes a frame number from 0, not x\n\nUsage:"},
+        {{input, "--bogus"}, 1, "mapinfo: unknown option --bogus\n\nUsage:"},
+        {{input, "--png"}, 1, "mapinfo: option --png needs a value\n\nUsage:"},
+        {{input, ascii}, 1, "mapinfo: one file at a time (" + input + " and " + ascii + ")\n\nUsage:"},
         {{dir.file("none.dat")}, 2, "does not exist"},
         {{input, "--png", png}, 3, "\"" + png + "\" already exists (-f replaces it)"},
         {{junk}, 4, "ERR_NOT_A_DATA_FILE"},
@@ -261,10 +264,21 @@ TEST_F(Mapinfo, FailuresGiveTheirExitCodeAndLeaveOutputsAlone) {
     ASSERT_TRUE(names);
     for (const std::string& name : *names)
         EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
-    const RunResult help = run({"--help"});
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.err.find("5 an output cannot be written, 6 no phase values or no such frame to draw"),
-              std::string::npos);
+}
+
+TEST_F(Mapinfo, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"--help", "-h"}) {
+        const RunResult help = run({option});
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.out.rfind("\nUsage:  mapinfo [options] file\n", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("5 an output cannot be written, 6 no phase values or no such frame to draw"),
+                  std::string::npos);
+        EXPECT_EQ(help.err, "");
+    }
+    const RunResult version = run({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "mapinfo (Kelm library) " KELM_VERSION_STRING "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 TEST(ColourMap, LightnessRisesFromStopToStop) {
