@@ -149,6 +149,7 @@ int32_t acq_mgropen(const char* ini_name) {
     kelm::VendorLoad<PxAcqDll> load = kelm::vendor_load(b.pxacq.contract());
     if (load.status == kelm::VendorStatus::no_library) {
         gl_msg_print("%s: PxAcq.dll missing\n", "acq_mgropen");
+        gl_msg_print("%s: %s\n", "acq_mgropen", load.error.text.c_str());
         return ERR_ACQ_MISSING_DLL;
     }
     if (load.status != kelm::VendorStatus::bound) {

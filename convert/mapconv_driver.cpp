@@ -112,7 +112,8 @@ int mapconv_run(int argc, const char* const* argv) {
     // An input truncated by another process during the run is a read error,
     // not a SIGBUS that leaves the temporary file behind.
     plat::guard_mapped_inputs();
-    const bool opened = out.open(output, plat::FileReplacement::Mode::Binary) == 0;
+    int reason = out.open(output, plat::FileReplacement::Mode::Binary);  // the system's error number
+    const bool opened = reason == 0;
     // Without an output the input is still read: its errors come first.
     plat::MappedFile input_file;
     const kelm::datafile::ConversionResult result = kelm::datafile::convert_ascii_to_binary(
@@ -134,7 +135,7 @@ int mapconv_run(int argc, const char* const* argv) {
         } catch (const std::system_error&) {
             // No thread: the input is released at the end.
         }
-        if (out.commit() != 0) err = ERR_CANT_WRITE_FILE;
+        if ((reason = out.commit()) != 0) err = ERR_CANT_WRITE_FILE;
         if (release.joinable()) release.join();
     }
     if (err != NO_ERROR) {
@@ -142,6 +143,10 @@ int mapconv_run(int argc, const char* const* argv) {
         unable(input, output);
         gl_msg_print("\tthere was an error writing to the file \"%s\"\n", output);
         gl_msg_print("\t%s\n", err_name(err));
+        if (reason != 0) {
+            char text[MSG_SYSTEM_ERROR_TEXT_SIZE];
+            gl_msg_print("\t%s\n", msg_system_error_text(reason, text));
+        }
         return MAPCONV_WRITE_FAILED;
     }
     gl_msg_print("Conversion from \"%s\" to \"%s\" successful\n", input, output);

@@ -18,6 +18,7 @@ constexpr uint32_t bit(Group g) { return 1u << static_cast<int>(g); }
 
 void library_missing(const char* library, const plat::LoadError& error) {
     gl_msg_print("Error: %d in loading Phasorix 10 Motion library %s.\n", error.number, library);
+    gl_msg_print("\t%s\n", error.text.c_str());
 }
 
 void export_missing(const char* library, const char* name, const plat::LoadError& error) {

@@ -43,6 +43,17 @@ int unloadable_file_error(const std::string& path) {
     return ENOEXEC;
 }
 
+// Why a library looked for by its name did not load, saying where it was
+// looked for: "missing" alone does not tell a wrong KELM_LIB_PATH from a
+// library that is not installed.
+std::string search_text(const std::string& file, bool found_in_folder, const std::string& loader) {
+    if (found_in_folder) return loader + " (the file found through KELM_LIB_PATH)";
+    const std::optional<std::string> folder = get_env("KELM_LIB_PATH");
+    if (!folder) return file + " was looked for on the loader's path, KELM_LIB_PATH not set: " + loader;
+    if (folder->empty()) return file + " was looked for on the loader's path, KELM_LIB_PATH empty: " + loader;
+    return file + " was looked for in KELM_LIB_PATH (" + *folder + "), then on the loader's path: " + loader;
+}
+
 }  // namespace
 
 std::string shared_library_file_name(std::string_view windows_name) {
@@ -75,6 +86,7 @@ DynamicLibrary DynamicLibrary::open(std::string_view windows_name, LoadError* er
     const std::string file = shared_library_file_name(windows_name);
     std::string path = file;
     bool explicit_path = file.find('/') != std::string::npos;
+    const bool searched_from_folder = explicit_path;
     if (!explicit_path) {
         const std::optional<std::string> folder = get_env("KELM_LIB_PATH");
         if (folder && !folder->empty()) {
@@ -97,7 +109,8 @@ DynamicLibrary DynamicLibrary::open(std::string_view windows_name, LoadError* er
         std::string text = loader_text();
         int number = explicit_path ? unloadable_file_error(path) : loader_errno;
         if (number == 0) number = ENOENT;
-        set_error(error, number, text.empty() ? path + ": cannot be loaded" : std::move(text));
+        if (text.empty()) text = path + ": cannot be loaded";
+        set_error(error, number, searched_from_folder ? std::move(text) : search_text(file, explicit_path, text));
         return lib;
     }
     lib.handle_ = handle;

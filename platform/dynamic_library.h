@@ -15,7 +15,12 @@ namespace plat {
 std::string shared_library_file_name(std::string_view windows_name);
 
 // Why a load or an export lookup failed: the system error number and the
-// loader's text.
+// loader's text. For a library looked for by its name, the text also says
+// where: "libName.so was looked for in KELM_LIB_PATH (<folder>), then on the
+// loader's path: <loader's text>" (or "..., KELM_LIB_PATH not set: ..." /
+// "empty"), or, for a file found there that does not load, "<loader's text>
+// (the file found through KELM_LIB_PATH)". Bindings print it as the reason
+// beside their own message.
 struct LoadError {
     int number = 0;
     std::string text;

@@ -15,7 +15,9 @@ namespace kelm {
 // Writes the file at `path` through `write(stream)`. Returns
 // `create_error` when the temporary file cannot be made, the writer's own
 // error (the temporary file is then removed), ERR_CANT_WRITE_FILE when a
-// write failed or the file could not be put in place, else NO_ERROR.
+// write failed or the file could not be put in place, else NO_ERROR. A file
+// that cannot be created or written is reported with the system's reason:
+// "Cannot create \"<path>\": <text>" or "Cannot write \"<path>\": <text>".
 int32_t write_replacing(const char* path, plat::FileReplacement::Mode mode, int32_t create_error,
                         const std::function<int32_t(FILE*)>& write);
 

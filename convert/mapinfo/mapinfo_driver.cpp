@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/mapinfo/bad_value.h"
 #include "convert/mapinfo/data_set.h"
 #include "convert/mapinfo/picture.h"
 #include "convert/mapinfo/png_file.h"
@@ -16,6 +17,7 @@
 #include "errors/err_name.h"
 #include "errors/msg.h"
 #include "kelm/version.h"
+#include "platform/file.h"
 #include "platform/replace_file.h"
 #include "util/files.h"
 
@@ -99,18 +101,23 @@ bool parse(int argc, const char* const* argv, Options& o) {
 
 // Writes an output through `write(stream)` into a replacement of the file
 // at `path`, put in place only when the writer succeeded; on failure the
-// file is as it was.
+// file is as it was, and `reason` holds the system's error number when the
+// system gave one.
 int32_t write_replacing(const char* path, plat::FileReplacement::Mode mode,
-                        const std::function<int32_t(FILE*)>& write) {
+                        const std::function<int32_t(FILE*)>& write, int& reason) {
     plat::FileReplacement out;
-    if (out.open(path, mode) != 0) return ERR_CANT_CREATE_FILE;
+    if ((reason = out.open(path, mode)) != 0) return ERR_CANT_CREATE_FILE;
     out.remove_on_signal();
     if (const int32_t err = write(out.stream()); err != NO_ERROR) return err;  // discarded with `out`
-    return out.commit() == 0 ? NO_ERROR : ERR_CANT_WRITE_FILE;
+    return (reason = out.commit()) == 0 ? NO_ERROR : ERR_CANT_WRITE_FILE;
 }
 
-int write_failed(const char* path, int32_t err) {
+int write_failed(const char* path, int32_t err, int reason) {
     gl_msg_print("mapinfo: there was an error writing to the file \"%s\"\n\t%s\n", path, err_name(err));
+    if (reason != 0) {
+        char text[MSG_SYSTEM_ERROR_TEXT_SIZE];
+        gl_msg_print("\t%s\n", msg_system_error_text(reason, text));
+    }
     return MAPINFO_WRITE_FAILED;
 }
 
@@ -132,6 +139,21 @@ std::optional<mapinfo::Image> picture_of(const mapinfo::DataSet& set, const Opti
     return mapinfo::phase_picture(set.phase);
 }
 
+// The reader names the last header line for a fault in the values: say
+// which line it really is.
+void report_bad_value(const char* path) {
+    const std::optional<mapinfo::BadValue> bad = mapinfo::find_bad_value(path);
+    if (!bad) return;
+    if (bad->text.empty()) {
+        gl_msg_print("\tthe file ends at line %d, after %lld of %lld %s values\n", bad->line,
+                     static_cast<long long>(bad->index - 1), static_cast<long long>(bad->count), bad->block);
+    } else {
+        gl_msg_print("\tline %d: \"%.24s%s\" is no %s value (value %lld of %lld)\n", bad->line, bad->text.c_str(),
+                     bad->text.size() > 24 ? "..." : "", bad->block, static_cast<long long>(bad->index),
+                     static_cast<long long>(bad->count));
+    }
+}
+
 }  // namespace
 
 int mapinfo_run(int argc, const char* const* argv, FILE* out) {
@@ -146,7 +168,9 @@ int mapinfo_run(int argc, const char* const* argv, FILE* out) {
         return MAPINFO_OK;
     }
     if (!u_file_exists(o.input)) {
-        gl_msg_print("mapinfo: \"%s\" does not exist\n", o.input);
+        gl_msg_print(plat::is_directory(o.input) ? "mapinfo: \"%s\" is a directory\n"
+                                                 : "mapinfo: \"%s\" does not exist\n",
+                     o.input);
         return MAPINFO_NO_INPUT;
     }
     for (const char* output : {o.ascii_out, o.png_out}) {
@@ -159,25 +183,33 @@ int mapinfo_run(int argc, const char* const* argv, FILE* out) {
     mapinfo::DataSet set;
     if (const int32_t err = mapinfo::read_data_set(o.input, set); err != NO_ERROR) {
         gl_msg_print("mapinfo: there was an error reading the file \"%s\"\n\t%s\n", o.input, err_name(err));
+        if (set.kind == mapinfo::FileKind::Ascii && err == ERR_CANT_READ_FILE) report_bad_value(o.input);
         return MAPINFO_READ_FAILED;
     }
     print_report(out, o.input, set);
     std::fflush(out);
 
     if (o.ascii_out != nullptr) {
-        const int32_t err = write_replacing(o.ascii_out, plat::FileReplacement::Mode::Text, [&](FILE* stream) {
-            return kelm::datafile::write_ascii_stream(stream, 2, &set.ident, &set.record, &set.intens, &set.phase);
-        });
-        if (err != NO_ERROR) return write_failed(o.ascii_out, err);
+        int reason = 0;
+        const int32_t err = write_replacing(
+            o.ascii_out, plat::FileReplacement::Mode::Text,
+            [&](FILE* stream) {
+                return kelm::datafile::write_ascii_stream(stream, 2, &set.ident, &set.record, &set.intens,
+                                                          &set.phase);
+            },
+            reason);
+        if (err != NO_ERROR) return write_failed(o.ascii_out, err, reason);
         gl_msg_print("mapinfo: wrote \"%s\"\n", o.ascii_out);
     }
     if (o.png_out != nullptr) {
         const std::optional<mapinfo::Image> image = picture_of(set, o);
         if (!image) return MAPINFO_NOTHING_TO_DRAW;
-        const int32_t err = write_replacing(o.png_out, plat::FileReplacement::Mode::Binary, [&](FILE* stream) {
-            return mapinfo::write_png(stream, *image) ? NO_ERROR : ERR_CANT_WRITE_FILE;
-        });
-        if (err != NO_ERROR) return write_failed(o.png_out, err);
+        int reason = 0;
+        const int32_t err = write_replacing(
+            o.png_out, plat::FileReplacement::Mode::Binary,
+            [&](FILE* stream) { return mapinfo::write_png(stream, *image) ? NO_ERROR : ERR_CANT_WRITE_FILE; },
+            reason);
+        if (err != NO_ERROR) return write_failed(o.png_out, err, reason);
         gl_msg_print("mapinfo: wrote \"%s\" (%d x %d pixels)\n", o.png_out, image->width, image->height);
     }
     return MAPINFO_OK;

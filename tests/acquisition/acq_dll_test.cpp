@@ -3,6 +3,7 @@
 // as the vendor's libraries would be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -65,7 +66,14 @@ TEST(AcqDllMissing, MissingLibrary) {
     ScopedEnv path("KELM_LIB_PATH", empty.path().c_str());
     CaptureMessages messages;
     EXPECT_EQ(acq_mgropen("PxAcq.ini"), ERR_ACQ_MISSING_DLL);
-    EXPECT_EQ(messages.text(), "Loading library PxAcq.dll\nacq_mgropen: PxAcq.dll missing\n");
+    // The message stays as it is; the next line says what was looked for where.
+    const std::string start = "Loading library PxAcq.dll\nacq_mgropen: PxAcq.dll missing\n"
+                              "acq_mgropen: libPxAcq.so was looked for in KELM_LIB_PATH (" +
+                              empty.path() + "), then on the loader's path: ";
+    const std::string text = messages.text();
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with("\n")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
     EXPECT_FALSE(AcqDllUse());
 }
 

@@ -23,7 +23,9 @@ TEST(CanDllMissing, FirstOperationFailsNamingTheLibrary) {
     EXPECT_EQ(can_register_events(si.get(), 1), ERR_CAN_NOT_CONNECTED);
     EXPECT_NE(messages.text().find("can_dll: cannot load \"KelmCANopen.dll\": error "), std::string::npos)
         << messages.text();
-    EXPECT_NE(messages.text().find("libKelmCANopen.so"), std::string::npos) << messages.text();
+    EXPECT_NE(messages.text().find("libKelmCANopen.so was looked for in KELM_LIB_PATH (" + empty.path() + ")"),
+              std::string::npos)
+        << messages.text();
 
     int32_t err = NO_ERROR;
     EXPECT_EQ(can_dll(&err), nullptr);

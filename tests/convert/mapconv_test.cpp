@@ -6,7 +6,9 @@
 // 105329); the messages below are built by concatenating.
 #pragma GCC diagnostic ignored "-Wrestrict"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <string>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -277,12 +280,15 @@ TEST_F(Mapconv, WriteFailuresLeaveNoFileAndNoTemporaryFile) {
 }
 
 TEST_F(Mapconv, OutputsThatCannotBeCreated) {
-    for (const std::string& target : {dir.path(), dir.file("no/such/folder/out.dat")}) {
+    // The prescribed lines, then the system's reason.
+    const std::pair<std::string, int> cases[] = {{dir.path(), EISDIR}, {dir.file("no/such/folder/out.dat"), ENOENT}};
+    for (const auto& [target, reason] : cases) {
         output = target;
         const RunResult r = run({input, output});
         EXPECT_EQ(r.exit_code, 5) << target;
         EXPECT_EQ(r.err, "Converting \"" + input + "\" to \"" + output + "\"\n" + unable() +
-                             "\tthere was an error writing to the file \"" + output + "\"\n\tERR_CANT_CREATE_FILE\n");
+                             "\tthere was an error writing to the file \"" + output + "\"\n\tERR_CANT_CREATE_FILE\n\t" +
+                             std::strerror(reason) + "\n");
     }
     EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
 }

@@ -250,7 +250,8 @@ TEST_F(Mapinfo, FailuresGiveTheirExitCodeAndLeaveOutputsAlone) {
         {{truncated}, 4, "ERR_PREMATURE_EOF"},
         {{intens_only, "--png", png, "-f"}, 6, "has no phase values to draw"},
         {{input, "--frame", "2", "--png", png, "-f"}, 6, "has no intensity frame 2 (it has 2)"},
-        {{input, "--png", dir.file("no/such/folder.png")}, 5, "ERR_CANT_CREATE_FILE"},
+        {{input, "--png", dir.file("no/such/folder.png")}, 5, "ERR_CANT_CREATE_FILE\n\tNo such file or directory\n"},
+        {{dir.path()}, 2, "mapinfo: \"" + dir.path() + "\" is a directory\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);
@@ -264,6 +265,43 @@ TEST_F(Mapinfo, FailuresGiveTheirExitCodeAndLeaveOutputsAlone) {
     ASSERT_TRUE(names);
     for (const std::string& name : *names)
         EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+}
+
+TEST_F(Mapinfo, ABadValueOfAnAsciiFileIsFoundOnItsRealLine) {
+    // known.asc: 14 header lines, "#", 24 intensity values on lines 16-18,
+    // "#", 12 phase values on lines 20-21, "#".
+    std::vector<std::string> lines;
+    const std::string text = read_file(ascii);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end + 1 - start));
+    ASSERT_EQ(lines.size(), 22u);
+    ASSERT_EQ(lines[18], "#\r\n");
+    const auto with_line = [&](size_t line, const std::string& replacement, size_t keep = 22) {
+        std::string bytes;
+        for (size_t i = 0; i < keep; ++i) bytes += i + 1 == line ? replacement : lines[i];
+        return bytes;
+    };
+    struct Case {
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {with_line(21, "7x 100 \r\n"), "\tline 21: \"7x\" is no phase value (value 11 of 12)\n"},
+        {with_line(17, "1 2 3 4 5 6 7 8 70000 10\r\n"), "\tline 17: \"70000\" is no intensity value (value 19 of 24)\n"},
+        {with_line(16, "1 2 +3 0x4 5 6 7 8 9 10\r\n"), "\tline 16: \"0x4\" is no intensity value (value 4 of 24)\n"},
+        {with_line(0, "", 17), "\tthe file ends at line 17, after 20 of 24 intensity values\n"},
+        {with_line(0, "", 20), "\tthe file ends at line 20, after 10 of 12 phase values\n"},
+    };
+    const std::string bad = dir.file("bad.asc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        write_file(bad, c.bytes);
+        const RunResult r = run({bad});
+        EXPECT_EQ(r.exit_code, 4);
+        // The reader's own lines come first, unchanged.
+        EXPECT_EQ(r.err, "-***- Error in Line 14 -***-\nmapinfo: there was an error reading the file \"" + bad +
+                             "\"\n\tERR_CANT_READ_FILE\n" + c.reason);
+    }
 }
 
 TEST_F(Mapinfo, HelpAndVersionGoToStandardOutput) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -105,8 +107,13 @@ TEST(PhasePoints, Errors) {
     EXPECT_EQ(read_file(dir.file("p.txt")), good);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     EXPECT_EQ(datafile_write_phase_points(dir.file("p.txt").c_str(), nullptr), ERR_INVALID_PARAM);
+    // A file that cannot be created or written is reported with the reason.
+    testing_support::CaptureMessages messages;
     EXPECT_EQ(datafile_write_phase_points(dir.file("no/dir/p").c_str(), &m), ERR_CANT_CREATE_FILE);
+    EXPECT_EQ(messages.text(), "Cannot create \"" + dir.file("no/dir/p") + "\": " + std::strerror(ENOENT) + "\n");
+    messages.clear();
     EXPECT_EQ(datafile_write_phase_points("/dev/full", &m), ERR_CANT_WRITE_FILE);
+    EXPECT_EQ(messages.text(), std::string("Cannot write \"/dev/full\": ") + std::strerror(ENOSPC) + "\n");
 }
 
 TEST(DataBlockResize, IntensityFramesAndWindow) {

@@ -39,8 +39,17 @@ TEST_F(MwiBind, MissingLibrary) {
     testing_support::ScopedEnv path("KELM_LIB_PATH", empty.path().c_str());
     EXPECT_EQ(mc_bind_pxx(), ERR_PXX_NO_DLL);
     EXPECT_TRUE(messages_.text().starts_with("Error: ")) << messages_.text();
-    EXPECT_TRUE(messages_.text().ends_with(" in loading Phasorix 10 Motion library MotionWrapperInterface.dll.\n"))
-        << messages_.text();
+    const std::string text = messages_.text();
+    const std::string line = " in loading Phasorix 10 Motion library MotionWrapperInterface.dll.\n";
+    const size_t end = text.find(line);
+    ASSERT_NE(end, std::string::npos) << text;
+    // The reason follows on a line of its own.
+    EXPECT_EQ(text.substr(end + line.size()).rfind("\tlibMotionWrapperInterface.so was looked for in KELM_LIB_PATH (" +
+                                                       empty.path() + "), then on the loader's path: ",
+                                                   0),
+              0u)
+        << text;
+    EXPECT_TRUE(text.ends_with("\n")) << text;
     EXPECT_EQ(mwi(), nullptr);
 }
 

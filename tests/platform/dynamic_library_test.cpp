@@ -64,6 +64,34 @@ TEST(DynamicLibrary, AMissingLibraryReportsTheSystemErrorAndTheLoaderText) {
     EXPECT_EQ(error.number, EBADF);
 }
 
+TEST(DynamicLibrary, AMissingLibrarySaysWhereItWasLookedFor) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* lib_path;  // null: not set
+        std::string start;
+    };
+    const Case cases[] = {
+        {dir.path().c_str(), "libKelmNoSuchVendor.so was looked for in KELM_LIB_PATH (" + dir.path() +
+                                 "), then on the loader's path: "},
+        {nullptr, "libKelmNoSuchVendor.so was looked for on the loader's path, KELM_LIB_PATH not set: "},
+        {"", "libKelmNoSuchVendor.so was looked for on the loader's path, KELM_LIB_PATH empty: "},
+    };
+    for (const Case& c : cases) {
+        testing_support::ScopedEnv env("KELM_LIB_PATH", c.lib_path);
+        LoadError error;
+        EXPECT_FALSE(DynamicLibrary::open("KelmNoSuchVendor.dll", &error).is_open());
+        EXPECT_EQ(error.number, ENOENT);
+        EXPECT_EQ(error.text.rfind(c.start, 0), 0u) << error.text;
+        // The loader's own text follows.
+        EXPECT_GT(error.text.size(), c.start.size()) << error.text;
+    }
+    // A name with a folder part is opened from there only: the loader's text.
+    LoadError error;
+    EXPECT_FALSE(DynamicLibrary::open(dir.file("Absent.dll"), &error).is_open());
+    EXPECT_EQ(error.text.find("KELM_LIB_PATH"), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find(dir.file("libAbsent.so")), std::string::npos) << error.text;
+}
+
 TEST(DynamicLibrary, AFileThatIsNoLibraryIsReportedNotSkipped) {
     testing_support::TempDir dir;
     testing_support::write_file(dir.file("libBroken.so"), "not a shared object\n");
@@ -72,6 +100,7 @@ TEST(DynamicLibrary, AFileThatIsNoLibraryIsReportedNotSkipped) {
     EXPECT_FALSE(DynamicLibrary::open("Broken.dll", &error).is_open());
     EXPECT_EQ(error.number, ENOEXEC);
     EXPECT_NE(error.text.find("libBroken.so"), std::string::npos) << error.text;
+    EXPECT_TRUE(error.text.ends_with(" (the file found through KELM_LIB_PATH)")) << error.text;
 }
 
 // A plain library (the simulators themselves are never unloaded).
