@@ -11,11 +11,32 @@ endif()
 install(TARGETS ${KELM_INSTALLED_LIBRARIES} EXPORT KelmTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(program mapconv mapinfo)
+# The programs find a shared library in ../lib beside their own folder, so
+# an installation runs from any prefix without LD_LIBRARY_PATH.
+cmake_path(RELATIVE_PATH CMAKE_INSTALL_LIBDIR BASE_DIRECTORY ${CMAKE_INSTALL_BINDIR} OUTPUT_VARIABLE KELM_LIB_FROM_BIN)
+foreach(program mapconv mapinfo gen_ascii)
   if(TARGET ${program})
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${KELM_LIB_FROM_BIN}")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# For application developers: the documentation, the sample data file, the
+# example calibration files, and the examples that need nothing but the
+# installed package, with a CMakeLists.txt that builds and tests them.
+set(KELM_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/kelm)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/sample.asc DESTINATION ${KELM_DATA_DESTINATION})
+install(DIRECTORY examples/cal DESTINATION ${KELM_DATA_DESTINATION})
+set(KELM_EXAMPLE_DATA unused)
+include(${PROJECT_SOURCE_DIR}/examples/api/examples.cmake)
+list(TRANSFORM KELM_INSTALLED_EXAMPLES APPEND .cpp OUTPUT_VARIABLE KELM_EXAMPLE_SOURCES)
+list(TRANSFORM KELM_EXAMPLE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/examples/api/)
+install(FILES ${KELM_EXAMPLE_SOURCES} ${PROJECT_SOURCE_DIR}/examples/api/examples.cmake
+  DESTINATION ${KELM_DATA_DESTINATION}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/api/installed_CMakeLists.txt
+  DESTINATION ${KELM_DATA_DESTINATION}/examples RENAME CMakeLists.txt)
 install(EXPORT KelmTargets NAMESPACE Kelm:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Kelm)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KelmConfig.cmake.in

@@ -1,29 +1,30 @@
-// datafile_summary: reads an ASCII data file and prints its header and the
-// statistics of its phase values.
+// datafile_summary: reads a data file, ASCII or binary, and prints its
+// header and the statistics of its phase values.
 //
-//   datafile_summary file.asc
+//   datafile_summary file
 //
-// Shows the data-file calls an application makes: datafile_read_ascii fills
-// the four parts of a data set (the two matrices' arrays come from the
+// Shows the data-file calls an application makes: datafile_read (which
+// tells the two kinds apart by the first bytes) fills the four parts of a
+// data set (the two matrices' arrays come from the
 // allocator hooks), matrix_stats summarises the valid phase points, and the
 // matrix free functions give the arrays back.
 #include <cstdio>
 
-#include "kelm/datafile/ascii.h"
+#include "kelm/datafile/read_any.h"
 #include "kelm/datafile/phase_stats.h"
 #include "kelm/errors/err_name.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: datafile_summary file.asc\n");
+        std::fprintf(stderr, "usage: datafile_summary file\n");
         return 1;
     }
     datafile_ident ident{};
     datafile_record record{};
     intens_matrix intens{};
     phase_matrix phase{};
-    // The reader prints the failing line itself and frees both matrices.
-    if (const int32_t err = datafile_read_ascii(argv[1], &ident, &record, &intens, &phase); err != 0) {
+    // The reader prints what is wrong itself and frees both matrices.
+    if (const int32_t err = datafile_read(argv[1], &ident, &record, &intens, &phase); err != 0) {
         std::fprintf(stderr, "datafile_summary: cannot read %s: %s\n", argv[1], err_name(err));
         return 2;
     }
