@@ -2,7 +2,7 @@
 # Builds mapconv and gen_ascii and converts the shipped sample ASCII data file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
+tools/deps.sh build
 cmake --preset release >/dev/null
 cmake --build --preset release --target mapconv gen_ascii
 mkdir -p build/demo

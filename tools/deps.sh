@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# Installs the build and test tools a fresh Debian machine lacks, and only
-# those: nothing is installed when everything is there.
+# Installs what the calling script needs on a fresh Debian machine, and only
+# what it lacks: nothing is installed when everything is there.
+#   tools/deps.sh [build] [test] [fuzz] [install]   (default: build)
+# build: cmake, ninja-build, g++ and ccache, and the two libraries every
+#   configuration looks for: libpng-dev (mapinfo's pictures, read back by its
+#   tests) and libgtest-dev (the tests).
+# test: locales, the charmaps with which the locale tests make their
+#   comma-decimal locale (localedef).
+# fuzz: clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes).
+# install: pkg-config, with which tools/consumer_check.sh builds a consumer.
+# The benchmarks need nothing more than the build.
 set -euo pipefail
-# Build: cmake, ninja-build, g++ and ccache. libpng-dev: mapinfo's pictures
-# (its tests read them back). libgtest-dev: the tests. locales: the charmaps
-# with which the locale tests make their comma-decimal locale (localedef).
-# clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build the
-# fuzz targets. The benchmarks need nothing more.
-wanted=(cmake ninja-build g++ ccache libpng-dev libgtest-dev locales clang libclang-rt-14-dev)
+groups=("$@")
+((${#groups[@]})) || groups=(build)
+wanted=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    build) wanted+=(cmake ninja-build g++ ccache libpng-dev libgtest-dev) ;;
+    test) wanted+=(locales) ;;
+    fuzz) wanted+=(clang libclang-rt-14-dev) ;;
+    install) wanted+=(pkg-config) ;;
+    *) echo "deps.sh: unknown group $group (build, test, fuzz, install)" >&2; exit 1 ;;
+  esac
+done
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

@@ -6,7 +6,7 @@
 # they are); a failing input is written to build/fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
+tools/deps.sh build fuzz
 # KELM_WERROR=ON (CI) builds with warnings as errors in its own folder.
 preset=fuzz
 [ "${KELM_WERROR:-OFF}" = ON ] && preset=ci-fuzz

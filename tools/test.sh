@@ -15,7 +15,7 @@
 # between this and CI never rebuilds the other's objects.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
+tools/deps.sh build test
 stress=0
 if [ "${1:-}" = stress ]; then
   stress=1
