@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the calling script needs on a fresh Debian machine, and only
 # what it lacks: nothing is installed when everything is there.
-#   tools/deps.sh [build] [test] [fuzz] [install]   (default: build)
+#   tools/deps.sh [build] [test] [fuzz] [install] [docs]   (default: build)
 # build: cmake, ninja-build, g++ and ccache, and the two libraries every
 #   configuration looks for: libpng-dev (mapinfo's pictures, read back by its
 #   tests) and libgtest-dev (the tests).
@@ -9,6 +9,7 @@
 #   comma-decimal locale (localedef).
 # fuzz: clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes).
 # install: pkg-config, with which tools/consumer_check.sh builds a consumer.
+# docs: doxygen, for the API reference (tools/api_reference.sh).
 # The benchmarks need nothing more than the build.
 set -euo pipefail
 groups=("$@")
@@ -20,7 +21,8 @@ for group in "${groups[@]}"; do
     test) wanted+=(locales) ;;
     fuzz) wanted+=(clang libclang-rt-14-dev) ;;
     install) wanted+=(pkg-config) ;;
-    *) echo "deps.sh: unknown group $group (build, test, fuzz, install)" >&2; exit 1 ;;
+    docs) wanted+=(doxygen) ;;
+    *) echo "deps.sh: unknown group $group (build, test, fuzz, install, docs)" >&2; exit 1 ;;
   esac
 done
 missing=()
