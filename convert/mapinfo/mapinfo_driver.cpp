@@ -31,6 +31,7 @@ constexpr const char* kUsage[] = {
     "\t\t--png out.png\t\twrites a picture of the phase map with a colour bar\n",
     "\t\t--frame N\t\twith --png: a grey picture of intensity frame N (0 is the first)\n",
     "\t\t-f\t\t\twrites outputs even if the files already exist\n",
+    "\t\t--raw\t\t\tlists the header fields in binary header order, name and value (for scripts)\n",
     "\t\t-h, --help\t\tprints this text\n",
     "\t\t--version\t\tprints the library's version\n",
     "\n\tExit codes:\n",
@@ -52,6 +53,7 @@ struct Options {
     bool force = false;
     bool help = false;
     bool version = false;
+    bool raw = false;
 };
 
 std::optional<int> parse_frame(std::string_view text) {
@@ -74,6 +76,8 @@ bool parse(int argc, const char* const* argv, Options& o) {
             o.version = true;
         } else if (arg == "-f") {
             o.force = true;
+        } else if (arg == "--raw") {
+            o.raw = true;
         } else if (takes_value && !has_value) {
             gl_msg_print("mapinfo: option %s needs a value\n", argv[i]);
             return false;
@@ -186,7 +190,7 @@ int mapinfo_run(int argc, const char* const* argv, FILE* out) {
         if (set.kind == mapinfo::FileKind::Ascii && err == ERR_CANT_READ_FILE) report_bad_value(o.input);
         return MAPINFO_READ_FAILED;
     }
-    print_report(out, o.input, set);
+    print_report(out, o.input, set, o.raw ? mapinfo::ReportForm::Raw : mapinfo::ReportForm::People);
     std::fflush(out);
 
     if (o.ascii_out != nullptr) {

@@ -9,6 +9,11 @@
 
 namespace mapinfo {
 
-void print_report(FILE* out, const char* path, const DataSet& set);
+// For people: the header fields in the ASCII file's line order, each with
+// its meaning. Raw: the ident and the record in binary header order, one
+// name and value a line (for scripts).
+enum class ReportForm { People, Raw };
+
+void print_report(FILE* out, const char* path, const DataSet& set, ReportForm form = ReportForm::People);
 
 }  // namespace mapinfo

@@ -162,19 +162,57 @@ const char* const kReport =
     "  valid points 10 of 12\n";
 
 TEST_F(Mapinfo, ReportsHeaderAndStatisticsOfBothKinds) {
-    const RunResult r = run({input});
+    const RunResult r = run({"--raw", input});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "file        " + input + "\n" + kReport);
     EXPECT_EQ(r.err, "");
 
     // The same set as an ASCII file: the same report but for the kind line.
-    const RunResult a = run({ascii});
+    const RunResult a = run({ascii, "--raw"});
     EXPECT_EQ(a.exit_code, 0) << a.err;
     std::string expected = "file        " + ascii + "\n" + kReport;
     expected.replace(expected.find("binary data file, header format 2 (834-byte header)"),
                      std::string_view("binary data file, header format 2 (834-byte header)").size(),
                      "ASCII data file, format 2");
     EXPECT_EQ(a.out, expected);
+}
+
+TEST_F(Mapinfo, ListsTheHeaderFieldsInAsciiLineOrderWithTheirMeaning) {
+    const RunResult r = run({input});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string& out = r.out;
+    // The same lines before and after the fields as the raw list.
+    const std::string raw(kReport);
+    EXPECT_EQ(out.rfind("file        " + input + "\n" + raw.substr(0, raw.find("ident\n")), 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with(raw.substr(raw.find("phase statistics\n")))) << out;
+    // Line by line as the ASCII file has them, each named field once.
+    const char* const in_order[] = {
+        "  line 2   l2_1       3                        identification number\n",
+        "           l2_5       \"Generated sample\"       identification text\n",
+        "  line 5   l5_1       \"Made-up measurement of a flat test surface\" text\n",
+        "  line 8   l8_1       7                        carried number\n",
+        "           l8_2       0.6328                   carried real\n",
+        "           l8_8       123456                   carried number\n",
+        "  line 9   l9_1       10                       carried number\n",
+        "           l9_5       50                       line 9 value 5, its low 16 bits\n",
+        "           l9_5_wide  0                        line 9 value 5 whole, when above 65535 (else 0)\n",
+        "           l9_7       \"objective\"              text\n",
+        "  line 10  l10_1      1                        carried number\n",
+        "           l10_4      4                        carried number\n",
+        "           l10_5      5                        carried number\n",
+        "  line 11  l11_1      2                        2 or more: binary header format 2\n",
+        "  line 13  l13_1      0.001                    carried real\n",
+        "           l13_2      250000                   carried real\n",
+        "  line 14  l14_1      \"v2\"                     text\n",
+        "phase statistics\n",
+    };
+    size_t at = 0;
+    for (const char* line : in_order) {
+        const size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << out;
+        at = found;
+    }
+    EXPECT_EQ(out.find("res_"), std::string::npos);
 }
 
 TEST_F(Mapinfo, ConvertsBinaryToAscii) {
