@@ -33,7 +33,10 @@ inline constexpr int kBarWidth = 16;
 // between the smallest valid value (0) and the largest (1), points without
 // data in kNoDataColour, a flat map in the middle colour; to its right,
 // after the gap, the colour bar from the largest value (top) to the
-// smallest (bottom).
+// smallest (bottom), labelled beside its top and bottom with the peak and
+// valley values ("peak 400", "valley -50") and between them with their
+// unit ("counts") in the built-in bitmap font, black on white. A map lower
+// than the three labels gets white rows below it.
 Image phase_picture(const phase_matrix& phase);
 
 // Intensity frame `frame` (0 for the first) in grey, scaled linearly from

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/mapinfo/bitmap_font.h"
 #include "convert/mapinfo/colour_map.h"
 #include "datafile/ascii.h"
 #include "datafile/binary.h"
@@ -227,9 +228,12 @@ TEST_F(Mapinfo, PhasePictureHasTheMapColoursAndAColourBar) {
     const std::string out = dir.file("phase.png");
     const RunResult r = run({input, "--png", out});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "mapinfo: wrote \"" + out + "\" (536 x 384 pixels)\n");
+    // Each point 128 pixels square, gap, bar, gap, labels ("valley -50" the
+    // widest: 10 characters of 6 x 2 pixels but the last one's gap).
+    constexpr int kLabelsX = 4 * 128 + 8 + 16 + 4;
+    EXPECT_EQ(r.err, "mapinfo: wrote \"" + out + "\" (" + std::to_string(kLabelsX + 118) + " x 384 pixels)\n");
     const Png png = read_png(out, false);
-    ASSERT_EQ(png.width, 4 * 128 + 8 + 16);  // each point 128 pixels square, gap, bar
+    ASSERT_EQ(png.width, kLabelsX + 118);
     ASSERT_EQ(png.height, 3 * 128);
     auto point = [&](int col, int row) { return png.at(col * 128 + 64, row * 128 + 64); };
     EXPECT_EQ(point(2, 1), rgb(colour_at(1.0)));   // peak
@@ -240,6 +244,40 @@ TEST_F(Mapinfo, PhasePictureHasTheMapColoursAndAColourBar) {
     EXPECT_EQ(png.at(512 + 3, 100), std::vector<uint8_t>({255, 255, 255}));  // the gap
     EXPECT_EQ(png.at(530, 0), rgb(colour_at(1.0)));                           // bar top: peak
     EXPECT_EQ(png.at(530, 383), rgb(colour_at(0.0)));                         // bar bottom: valley
+    // Beside the bar: the peak at the top, the unit in the middle, the
+    // valley at the bottom, in the built-in font at twice its size.
+    mapinfo::Image labels{png.width, png.height, 3, std::vector<uint8_t>(size_t(png.width) * png.height * 3, 255)};
+    mapinfo::draw_text(labels, kLabelsX, 0, "peak 400", 2, {0, 0, 0});
+    mapinfo::draw_text(labels, kLabelsX, (384 - 14) / 2, "counts", 2, {0, 0, 0});
+    mapinfo::draw_text(labels, kLabelsX, 384 - 14, "valley -50", 2, {0, 0, 0});
+    int differing = 0;
+    int black = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = kLabelsX - 4; x < png.width; ++x) {
+            differing += png.at(x, y) != std::vector<uint8_t>(labels.at(x, y), labels.at(x, y) + 3);
+            black += png.at(x, y) == std::vector<uint8_t>({0, 0, 0});
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(black, 200);
+}
+
+TEST(BitmapFont, DrawsGlyphsAtTheirScaleAndSkipsWhatItHasNoGlyphFor) {
+    mapinfo::Image image{20, 10, 3, std::vector<uint8_t>(20 * 10 * 3, 255)};
+    EXPECT_EQ(mapinfo::text_width("1", 1), 5);
+    EXPECT_EQ(mapinfo::text_width("-1", 2), 22);
+    EXPECT_EQ(mapinfo::text_height(2), 14);
+    // '1' at scale 1: its stem is column 2 of rows 0-6, its foot row 6.
+    mapinfo::draw_text(image, 0, 0, "?1", 1, {0, 0, 0});
+    std::string drawn;
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 6; x < 11; ++x) drawn += image.at(x, y)[0] == 0 ? '#' : '.';
+        drawn += '\n';
+    }
+    EXPECT_EQ(drawn, "..#..\n.##..\n..#..\n..#..\n..#..\n..#..\n.###.\n");
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(image.at(x, 3)[0], 255) << x;  // no glyph for '?'
+    // Drawing past the edges leaves them out.
+    mapinfo::draw_text(image, 18, 8, "77", 3, {0, 0, 0});  // the top bar of a 7
+    EXPECT_EQ(image.at(19, 9)[0], 0);
 }
 
 TEST_F(Mapinfo, FramePictureIsGreyBetweenTheFramesExtremes) {
