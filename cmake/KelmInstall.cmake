@@ -26,7 +26,7 @@ endforeach()
 # installed package, with a CMakeLists.txt that builds and tests them.
 set(KELM_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/kelm)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/sample.asc DESTINATION ${KELM_DATA_DESTINATION})
 install(DIRECTORY examples/cal DESTINATION ${KELM_DATA_DESTINATION})
 install(DIRECTORY examples/ramps DESTINATION ${KELM_DATA_DESTINATION} PATTERN "*.cpp" EXCLUDE)

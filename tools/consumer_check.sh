@@ -81,5 +81,6 @@ moved="$prefix/moved"
 env -u LD_LIBRARY_PATH "$moved/bin/mapconv" "$moved/share/kelm/sample.asc" "$prefix/sample.dat" >/dev/null 2>&1
 env -u LD_LIBRARY_PATH "$moved/bin/mapinfo" "$prefix/sample.dat" >/dev/null
 env -u LD_LIBRARY_PATH "$moved/bin/gen_ascii" 1 4 3 "$prefix/small.asc" >/dev/null
-[ -f "$moved/share/doc/Kelm/README.md" ] || { echo "the README is not installed" >&2; exit 1; }
+[ -f "$moved/share/doc/Kelm/README.md" ] && [ -d "$moved/share/doc/Kelm/docs/guide" ] ||
+  { echo "the README and docs/ are not installed" >&2; exit 1; }
 step "mapconv, mapinfo and gen_ascii of the shared install ran from a moved prefix without LD_LIBRARY_PATH"
