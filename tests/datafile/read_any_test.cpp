@@ -45,15 +45,18 @@ TEST(ReadAnyDataFile, ReadsBothKindsIntoTheSameRecord) {
     ASSERT_EQ(from_binary.read(binary), NO_ERROR);
     expect_same_values(from_binary, set);
     // Exactly what the reader of each kind gives.
-    ReadSet direct;
-    ASSERT_EQ(datafile_read_binary(binary.c_str(), &direct.ident, &direct.record, &direct.intens, &direct.phase),
+    ReadSet direct_binary;
+    ASSERT_EQ(datafile_read_binary(binary.c_str(), &direct_binary.ident, &direct_binary.record,
+                                   &direct_binary.intens, &direct_binary.phase),
               NO_ERROR);
-    EXPECT_EQ(std::memcmp(&from_binary.record, &direct.record, sizeof direct.record), 0);
-    EXPECT_EQ(std::memcmp(&from_binary.ident, &direct.ident, sizeof direct.ident), 0);
-    ASSERT_EQ(datafile_read_ascii(ascii.c_str(), &direct.ident, &direct.record, &direct.intens, &direct.phase),
+    EXPECT_EQ(std::memcmp(&from_binary.record, &direct_binary.record, sizeof direct_binary.record), 0);
+    EXPECT_EQ(std::memcmp(&from_binary.ident, &direct_binary.ident, sizeof direct_binary.ident), 0);
+    ReadSet direct_ascii;
+    ASSERT_EQ(datafile_read_ascii(ascii.c_str(), &direct_ascii.ident, &direct_ascii.record, &direct_ascii.intens,
+                                  &direct_ascii.phase),
               NO_ERROR);
-    EXPECT_EQ(std::memcmp(&from_ascii.record, &direct.record, sizeof direct.record), 0);
-    EXPECT_EQ(std::memcmp(&from_ascii.ident, &direct.ident, sizeof direct.ident), 0);
+    EXPECT_EQ(std::memcmp(&from_ascii.record, &direct_ascii.record, sizeof direct_ascii.record), 0);
+    EXPECT_EQ(std::memcmp(&from_ascii.ident, &direct_ascii.ident, sizeof direct_ascii.ident), 0);
 }
 
 TEST(ReadAnyDataFile, IdentifiesKindAndFormatByTheFirstBytes) {
