@@ -1,8 +1,5 @@
 #include "convert/mapconv_driver.h"
 
-#include <cstdio>
-#include <optional>
-#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -10,7 +7,6 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
-#include "kelm/version.h"
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/mapped_file.h"
@@ -20,42 +16,13 @@
 
 namespace {
 
-constexpr const char* kUsage[] = {
-    "\nUsage:  mapconv [options] input output\n",
-    "\tinput  = existing Kelm ascii data file\n",
-    "\toutput = Kelm binary data file to create\n",
-    "\n\tOptions:\n",
-    "\t\t-f\twrites output even if file already exists\n",
-};
-// Asked for, the usage also names the options that only print.
-constexpr const char* kHelpOnly = "\t\t--help\tprints this text\n\t\t--version\tprints the library's version\n";
-
 int usage() {
-    for (const char* line : kUsage) gl_msg_print("%s", line);
+    gl_msg_print("\nUsage:  mapconv [options] input output\n");
+    gl_msg_print("\tinput  = existing Kelm ascii data file\n");
+    gl_msg_print("\toutput = Kelm binary data file to create\n");
+    gl_msg_print("\n\tOptions:\n");
+    gl_msg_print("\t\t-f\twrites output even if file already exists\n");
     return MAPCONV_BAD_COMMAND_LINE;
-}
-
-int unknown_option(const char* arg) {
-    gl_msg_print("mapconv: unknown option %s\n", arg);
-    return usage();
-}
-
-// --help and --version, wherever they stand, print to standard output and
-// end the run.
-std::optional<int> print_only(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help") {
-            for (const char* line : kUsage) std::fputs(line, stdout);
-            std::fputs(kHelpOnly, stdout);
-            return MAPCONV_OK;
-        }
-        if (arg == "--version") {
-            std::printf("mapconv (Kelm library) %s\n", KELM_VERSION_STRING);
-            return MAPCONV_OK;
-        }
-    }
-    return std::nullopt;
 }
 
 void unable(const char* input, const char* output) {
@@ -72,7 +39,6 @@ kelm::datafile::ConversionOptions conversion_options() {
 }  // namespace
 
 int mapconv_run(int argc, const char* const* argv) {
-    if (const std::optional<int> printed = print_only(argc, argv)) return *printed;
     if (argc < 3) return usage();
     const char* input = nullptr;
     const char* output = nullptr;
@@ -80,7 +46,7 @@ int mapconv_run(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-') {
-            if (arg[1] != 'f') return unknown_option(arg);
+            if (arg[1] != 'f') return usage();
             force = true;
         } else if (input == nullptr) {
             input = arg;

@@ -29,7 +29,6 @@
 #include "datafile/ascii.h"
 #include "datafile/binary.h"
 #include "errors/err_codes.h"
-#include "kelm/version.h"
 #include "platform/file.h"
 #include "sample_set.h"
 #include "support/test_support.h"
@@ -175,33 +174,19 @@ TEST_F(Mapconv, BadCommandLinesPrintTheUsage) {
         {input, output, dir.file("third")},
         {"-x", input, output},
         {"-", input, output},
+        // Any option but -f is a bad command line, --help and --version too:
+        // the usage on standard error and nothing on standard output.
+        {"--help"},
+        {input, output, "--version"},
         {"-f", input},
         {input, "-f"},
     };
     for (const auto& args : cases) {
         const RunResult r = run(args);
         EXPECT_EQ(r.exit_code, 1) << args.size();
-        // An option it does not know is named before the usage.
-        const std::string named = !args.empty() && args[0].size() < 3 && args[0] != "-f"
-                                      ? "mapconv: unknown option " + args[0] + "\n"
-                                      : "";
-        EXPECT_EQ(r.err, named + kUsage);
+        EXPECT_EQ(r.err, kUsage);
         EXPECT_EQ(r.out, "");
     }
-    EXPECT_FALSE(plat::file_status(output.c_str()));
-}
-
-TEST_F(Mapconv, HelpAndVersionGoToStandardOutputWhereverTheyStand) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {input, output, "--help"}}) {
-        const RunResult help = run(args);
-        EXPECT_EQ(help.exit_code, 0);
-        EXPECT_EQ(help.out, kUsage + "\t\t--help\tprints this text\n\t\t--version\tprints the library's version\n");
-        EXPECT_EQ(help.err, "");
-    }
-    const RunResult version = run({"--version"});
-    EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out, "mapconv (Kelm library) " KELM_VERSION_STRING "\n");
-    EXPECT_EQ(version.err, "");
     EXPECT_FALSE(plat::file_status(output.c_str()));
 }
 
