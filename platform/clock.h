@@ -17,7 +17,12 @@ inline constexpr uint64_t NO_DEADLINE = ~uint64_t{0};
 
 class Clock {
 public:
-    virtual ~Clock() = default;
+    Clock() = default;
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+    // A clock still installed, or still pinned by a ClockHandle, is being
+    // destroyed under its users: that ends the process with a message.
+    virtual ~Clock();
     // Pauses the calling thread.
     virtual void sleep_us(uint64_t microseconds) = 0;
     // Monotonic time since an arbitrary origin.
@@ -39,6 +44,19 @@ public:
 
     void sleep_ms(uint32_t milliseconds) { sleep_us(uint64_t{milliseconds} * 1000); }
     uint64_t monotonic_ms() { return monotonic_us() / 1000; }
+
+    // Whether the clock is the one installed now. Read under the lock of
+    // the synchronisation objects (sync.h) or of the pins.
+    bool installed() const { return installed_; }
+
+private:
+    friend class ClockHandle;
+    friend void set_clock(Clock* c);
+    friend struct ClockPins;
+    // Guarded by the lock of the pins (and, for installed_, also by the
+    // synchronisation lock while set_clock changes it).
+    uint32_t users_ = 0;
+    bool installed_ = false;
 };
 
 // The clock of the operating system.
@@ -78,9 +96,6 @@ public:
     explicit VirtualClock(std::time_t wall_start = 1'300'000'000, Mode mode = Mode::simple)
         : wall_start_(wall_start), mode_(mode) {}
     explicit VirtualClock(Mode mode) : VirtualClock(1'300'000'000, mode) {}
-    // Ends the timed waits still running on this clock as timed out, so a
-    // thread that outlives a test's clock never touches it again.
-    ~VirtualClock() override;
     void sleep_us(uint64_t microseconds) override;
     bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadline_us,
                     const std::function<bool()>& ready) override;
@@ -138,9 +153,44 @@ void adopt_participant(void* participant);
 void release_participant(void* participant);
 }  // namespace clock_detail
 
-// The clock in use; the system clock unless a test installed another.
-Clock& clock();
-// Installs `c` (not owned); null restores the system clock.
+// The installed clock, pinned: while a handle exists its clock is not
+// destroyed. A handle lives as long as one operation or one wait; nothing
+// keeps one beyond that.
+class ClockHandle {
+public:
+    explicit ClockHandle(Clock& c);
+    ~ClockHandle();
+    ClockHandle(const ClockHandle& other) : ClockHandle(*other.clock_) {}
+    ClockHandle& operator=(const ClockHandle& other);
+
+    Clock& operator*() const { return *clock_; }
+    Clock* operator->() const { return clock_; }
+    Clock* get() const { return clock_; }
+
+    // The clock's operations, so that plat::clock().sleep_ms(n) reads as
+    // it always has.
+    void sleep_us(uint64_t microseconds) const { clock_->sleep_us(microseconds); }
+    void sleep_ms(uint32_t milliseconds) const { clock_->sleep_ms(milliseconds); }
+    uint64_t monotonic_us() const { return clock_->monotonic_us(); }
+    uint64_t monotonic_ms() const { return clock_->monotonic_ms(); }
+    std::time_t wall_time() const { return clock_->wall_time(); }
+    int64_t wall_time_ms() const { return clock_->wall_time_ms(); }
+
+private:
+    friend ClockHandle clock();
+    struct Adopt {};
+    ClockHandle(Clock& c, Adopt) : clock_(&c) {}
+    Clock* clock_;
+};
+
+// The clock in use, pinned; the system clock unless a test installed another.
+ClockHandle clock();
+// Installs `c` (not owned); null restores the system clock. The waits of
+// the platform still running on the old clock end (a timed one as timed
+// out, one without a limit goes on under the new clock), and set_clock
+// returns once no handle of the old clock is left, so the caller may then
+// destroy it. The system clock is never destroyed and is not waited for.
+// A thread must not call it while it holds a handle itself.
 void set_clock(Clock* c);
 
 // Installs a clock for the lifetime of a scope.

@@ -3,14 +3,76 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/mutex.h"
 
 namespace plat {
+
+// The lock of one file in this process, shared by every object of its name.
+struct CrossProcessLock::Shared {
+    explicit Shared(std::string p) : path(std::move(p)) {}
+    const std::string path;
+    // Which thread of this process holds it. Only its holder touches the
+    // file below, so the file needs no other guard.
+    Mutex threads;
+    int fd = -1;
+    // Guards the holder's identity and depth, which unlock checks on any
+    // thread, and every object's error and holds.
+    std::mutex state;
+    std::thread::id owner;
+    uint32_t depth = 0;
+};
+
+namespace {
+
+// Process-lifetime: a lock may be held until the process ends.
+CrossProcessLock::Shared& shared_lock(const std::string& path) {
+    static std::mutex& table_lock = *new std::mutex;
+    static auto& table = *new std::map<std::string, CrossProcessLock::Shared*, std::less<>>;
+    std::lock_guard held(table_lock);
+    auto [it, inserted] = table.try_emplace(path, nullptr);
+    if (inserted) it->second = new CrossProcessLock::Shared(path);
+    return *it->second;
+}
+
+// Takes the file for this process, the caller holding `s.threads`: looks
+// again every retry_ms of real time until `timeout_ms` has passed. On
+// failed, `error` is the system error number.
+WaitResult lock_file(CrossProcessLock::Shared& s, uint32_t timeout_ms, int& error) {
+    if (s.fd < 0) {
+        s.fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (s.fd < 0) {
+            error = errno;
+            return WaitResult::failed;
+        }
+    }
+    SystemClock real;
+    const uint64_t start = real.monotonic_ms();
+    for (;;) {
+        if (::flock(s.fd, LOCK_EX | LOCK_NB) == 0) return WaitResult::signalled;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error = errno;
+            return WaitResult::failed;
+        }
+        // flock cannot wait with a limit: look again until the time is up.
+        const uint64_t waited = real.monotonic_ms() - start;
+        if (timeout_ms != WAIT_FOREVER && waited >= timeout_ms) return WaitResult::timed_out;
+        const uint64_t left = timeout_ms == WAIT_FOREVER ? CrossProcessLock::retry_ms : timeout_ms - waited;
+        // The other process runs in real time; shared virtual time may go on.
+        const ExternalWait outside;
+        real.sleep_ms(static_cast<uint32_t>(std::min<uint64_t>(CrossProcessLock::retry_ms, left)));
+    }
+}
+
+}  // namespace
 
 std::string lock_file_folder() {
     const std::optional<std::string> runtime = get_env("XDG_RUNTIME_DIR");
@@ -18,64 +80,64 @@ std::string lock_file_folder() {
 }
 
 CrossProcessLock::CrossProcessLock(std::string_view name)
-    : path_(lock_file_folder() + "/" + std::string(name) + ".lock") {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) error_ = errno;
-}
+    : shared_(shared_lock(lock_file_folder() + "/" + std::string(name) + ".lock")) {}
 
 CrossProcessLock::~CrossProcessLock() {
-    // Closing the file drops a lock still held.
-    if (fd_ >= 0) ::close(fd_);
+    for (;;) {
+        {
+            std::lock_guard held(shared_.state);
+            if (holds_ == 0 || shared_.owner != std::this_thread::get_id()) return;
+        }
+        unlock();
+    }
 }
 
-WaitResult CrossProcessLock::try_lock() {
-    std::lock_guard lock(mutex_);
-    const auto me = std::this_thread::get_id();
-    if (depth_ > 0) {
-        if (owner_ != me) return WaitResult::timed_out;
-        ++depth_;
-        return WaitResult::signalled;
-    }
-    if (fd_ < 0) return WaitResult::failed;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK || errno == EINTR) return WaitResult::timed_out;
-        error_ = errno;
-        return WaitResult::failed;
-    }
-    owner_ = me;
-    depth_ = 1;
-    return WaitResult::signalled;
-}
+const std::string& CrossProcessLock::path() const { return shared_.path; }
 
 WaitResult CrossProcessLock::lock(uint32_t timeout_ms) {
-    Clock& c = clock();
-    const uint64_t start = c.monotonic_ms();
-    for (;;) {
-        const WaitResult r = try_lock();
-        if (r != WaitResult::timed_out) return r;
-        // A clock replaced during the wait ends it: its time no longer holds.
-        if (&clock() != &c) return WaitResult::timed_out;
-        // flock cannot wait with a limit: look again until the time is up.
-        const uint64_t waited = c.monotonic_ms() - start;
-        if (timeout_ms != WAIT_FOREVER && waited >= timeout_ms) return WaitResult::timed_out;
-        const uint64_t left = timeout_ms == WAIT_FOREVER ? retry_ms : timeout_ms - waited;
-        c.sleep_ms(static_cast<uint32_t>(std::min<uint64_t>(retry_ms, left)));
+    const WaitResult in_process = shared_.threads.lock(timeout_ms);
+    if (in_process != WaitResult::signalled) return in_process;
+    {
+        std::lock_guard held(shared_.state);
+        if (shared_.depth > 0) {
+            // The holder takes it again.
+            ++shared_.depth;
+            ++holds_;
+            return WaitResult::signalled;
+        }
     }
+    int error = 0;
+    const WaitResult r = lock_file(shared_, timeout_ms, error);
+    {
+        std::lock_guard held(shared_.state);
+        if (r == WaitResult::signalled) {
+            shared_.owner = std::this_thread::get_id();
+            shared_.depth = 1;
+            ++holds_;
+        } else if (r == WaitResult::failed) {
+            error_ = error;
+        }
+    }
+    if (r != WaitResult::signalled) shared_.threads.unlock();
+    return r;
 }
 
 int CrossProcessLock::error() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard held(shared_.state);
     return error_;
 }
 
 int CrossProcessLock::unlock() {
-    std::lock_guard lock(mutex_);
-    if (depth_ == 0 || owner_ != std::this_thread::get_id()) return EPERM;
-    if (--depth_ == 0) {
-        ::flock(fd_, LOCK_UN);
-        owner_ = std::thread::id();
+    {
+        std::lock_guard held(shared_.state);
+        if (holds_ == 0 || shared_.depth == 0 || shared_.owner != std::this_thread::get_id()) return EPERM;
+        --holds_;
+        if (--shared_.depth == 0) {
+            ::flock(shared_.fd, LOCK_UN);
+            shared_.owner = std::thread::id();
+        }
     }
-    return 0;
+    return shared_.threads.unlock();
 }
 
 }  // namespace plat

@@ -3,13 +3,18 @@
 // $XDG_RUNTIME_DIR, else the temporary folder. Like a named mutex, the
 // thread that holds it may take it again and must release it as often;
 // other threads of the same process wait as other processes do.
+//
+// Within a process there is one lock per name, kept until the process ends
+// (flock belongs to an open file, so two openings of one file in one
+// process would shut each other out): every object of that name shares it.
+// Waiting for another thread of this process runs on the replaceable clock,
+// like every wait of a mutex; waiting for another process runs in real time,
+// because the other process does.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "kelm/platform/sync.h"
 
@@ -19,34 +24,35 @@ class CrossProcessLock {
 public:
     // The lock `name` (the file "<folder>/<name>.lock"); nothing is taken yet.
     explicit CrossProcessLock(std::string_view name);
-    // Releases the lock if this object holds it.
+    // Releases the holds taken through this object and not released yet,
+    // when the destroying thread is their holder.
     ~CrossProcessLock();
     CrossProcessLock(const CrossProcessLock&) = delete;
     CrossProcessLock& operator=(const CrossProcessLock&) = delete;
 
-    // Takes the lock, waiting at most `timeout_ms` on the replaceable clock
-    // (WAIT_FOREVER: no limit). failed when the lock file cannot be opened
-    // or locked; error() then gives the system error number.
+    // Takes the lock, waiting at most `timeout_ms` for another thread of
+    // this process (on the replaceable clock) and at most `timeout_ms` for
+    // another process (in real time); WAIT_FOREVER: no limit. failed when
+    // the lock file cannot be opened or locked; error() then gives the
+    // system error number.
     WaitResult lock(uint32_t timeout_ms);
-    // Releases one hold: 0, or EPERM when the calling thread does not hold it.
+    // Releases one hold taken through this object: 0, or EPERM when the
+    // calling thread holds none through it.
     int unlock();
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const;
     int error() const;
 
-    // How often a waiting lock looks again.
+    // How often a wait for another process looks again.
     static constexpr uint32_t retry_ms = 10;
 
-private:
-    // One attempt: signalled, timed_out (held elsewhere) or failed.
-    WaitResult try_lock();
+    struct Shared;
 
-    std::string path_;
-    int fd_ = -1;
+private:
+    Shared& shared_;
+    // Guarded by the shared lock's own mutex.
     int error_ = 0;
-    mutable std::mutex mutex_;  // guards the fields below and error_
-    std::thread::id owner_;
-    uint32_t depth_ = 0;
+    uint32_t holds_ = 0;  // taken through this object and not released yet
 };
 
 // The folder of lock files: $XDG_RUNTIME_DIR when set, else the temporary folder.

@@ -114,8 +114,8 @@ WaitAnyResult wait_any(std::span<Event* const> events, uint32_t timeout_ms) {
         EventAccess::consume(*events[found]);
         return {WaitResult::signalled, found};
     }
-    Clock* c = &clock();
-    const uint64_t end = timeout_ms == WAIT_FOREVER ? NO_DEADLINE : c->monotonic_us() + uint64_t{timeout_ms} * 1000;
+    ClockHandle c = clock();
+    const uint64_t end = timeout_ms == WAIT_FOREVER ? NO_DEADLINE : c.monotonic_us() + uint64_t{timeout_ms} * 1000;
     // This thread waits on a condition of its own, listed with every event.
     std::condition_variable cv;
     const EventWaitLinks links(events, cv);
@@ -123,15 +123,20 @@ WaitAnyResult wait_any(std::span<Event* const> events, uint32_t timeout_ms) {
         // Sleep no longer than the first armed timer; wake when one of the
         // timers is armed or disarmed.
         const uint64_t due = first_due(events);
-        c->wait_until(cv, lock, std::min(end, due), [&] { return any_set() || first_due(events) != due; });
+        const sync_detail::ClockWaitEnd how = sync_detail::wait_on_clock(
+            *c, lock, cv, std::min(end, due), [&] { return any_set() || first_due(events) != due; });
         if (any_set()) {
             EventAccess::consume(*events[found]);
             return {WaitResult::signalled, found};
         }
-        // A clock replaced (and perhaps gone) during the wait ends it: its
-        // time no longer holds.
-        if (&clock() != c) return {WaitResult::timed_out, 0};
-        if (end != NO_DEADLINE && c->monotonic_us() >= end) return {WaitResult::timed_out, 0};
+        if (how == sync_detail::ClockWaitEnd::replaced) {
+            // A timed wait ends with its clock: its time no longer holds. A
+            // wait without limit goes on under the new clock.
+            if (end != NO_DEADLINE) return {WaitResult::timed_out, 0};
+            c = clock();
+            continue;
+        }
+        if (end != NO_DEADLINE && c.monotonic_us() >= end) return {WaitResult::timed_out, 0};
     }
 }
 

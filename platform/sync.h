@@ -13,6 +13,8 @@
 
 namespace plat {
 
+class Clock;
+
 // How a wait ended.
 enum class WaitResult { signalled, timed_out, failed };
 
@@ -64,9 +66,24 @@ private:
     WaitLink link_;
 };
 
+// How a wait on one clock ended: its condition holds, its deadline came,
+// or the clock was replaced (set_clock) and must not be waited on again.
+enum class ClockWaitEnd { ready, deadline, replaced };
+
+// Waits on `c` (pinned by the caller, holding `lock` on sync_mutex()) on
+// `cv` until `ready()`, `deadline_us` on that clock (NO_DEADLINE: none) or
+// until `c` is replaced. Every wait of the platform goes through here.
+ClockWaitEnd wait_on_clock(Clock& c, std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                           uint64_t deadline_us, const std::function<bool()>& ready);
+
+// Wakes every wait of the platform (set_clock does, with sync_mutex()
+// held), so that each looks whether its clock was replaced.
+void wake_every_wait();
+
 // Waits (holding `lock` on sync_mutex()) on `waiters` of one object until
 // `ready()` or `timeout_ms` on the replaceable clock; WAIT_FOREVER waits
-// without limit. Returns ready().
+// without limit (and goes on under a clock installed meanwhile; a timed
+// wait ends then). Returns ready().
 bool wait_for(std::unique_lock<std::mutex>& lock, WaiterList& waiters, uint32_t timeout_ms,
               const std::function<bool()>& ready);
 

@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/clock.h"
@@ -10,32 +11,43 @@ Thread::Thread(std::function<void()> body) : done_(std::make_shared<Event>(Event
     // The thread takes part in shared virtual time from before it starts,
     // so the time cannot jump past it while it is being created.
     void* participant = clock_detail::reserve_participant();
-    thread_ = std::thread([done = done_, body = std::move(body), participant] {
-        clock_detail::adopt_participant(participant);
-        body();
-        // Ended before it leaves the clock: a thread joining it must not
-        // look like a waiter the time could jump for.
-        done->set();
+    try {
+        thread_ = std::thread([done = done_, body = std::move(body), participant] {
+            clock_detail::adopt_participant(participant);
+            body();
+            // Ended before it leaves the clock: a thread joining it must not
+            // look like a waiter the time could jump for.
+            done->set();
+            clock_detail::release_participant(participant);
+        });
+    } catch (...) {
+        // No thread will ever release it: shared virtual time would stand
+        // still for good.
         clock_detail::release_participant(participant);
-    });
+        throw;
+    }
 }
 
-Thread::~Thread() { join(); }
+Thread::~Thread() {
+    if (join() == EDEADLK) thread_.detach();
+}
 
 Thread& Thread::operator=(Thread&& other) noexcept {
     if (this != &other) {
-        join();
+        if (join() == EDEADLK) thread_.detach();
         done_ = std::move(other.done_);
         thread_ = std::move(other.thread_);
     }
     return *this;
 }
 
-void Thread::join() {
-    if (!thread_.joinable()) return;
+int Thread::join() {
+    if (!thread_.joinable()) return 0;
+    if (thread_.get_id() == std::this_thread::get_id()) return EDEADLK;
     // Waiting on the end event first lets a virtual clock see the wait.
-    if (thread_.get_id() != std::this_thread::get_id()) done_->wait(WAIT_FOREVER);
+    done_->wait(WAIT_FOREVER);
     thread_.join();
+    return 0;
 }
 
 WaitResult Thread::join_for(uint32_t timeout_ms) {

@@ -13,9 +13,11 @@ namespace plat {
 class Thread {
 public:
     Thread() = default;
-    // Starts a thread running `body`.
+    // Starts a thread running `body`; throws std::system_error when the
+    // system cannot start one (as std::thread does).
     explicit Thread(std::function<void()> body);
-    // Joins a thread that was not joined yet.
+    // Joins a thread that was not joined yet. Destroyed by its own body, it
+    // lets the thread run to its end on its own.
     ~Thread();
     Thread(Thread&&) noexcept = default;
     Thread& operator=(Thread&& other) noexcept;
@@ -24,11 +26,12 @@ public:
 
     // Whether a thread was started and not joined yet.
     bool joinable() const { return thread_.joinable(); }
-    // Waits for the body to end.
-    void join();
+    // Waits for the body to end: 0, or EDEADLK when called from the body
+    // itself, which can never see itself end (the thread stays joinable).
+    int join();
     // Waits at most `timeout_ms` for the body to end and joins it then;
     // after a time-out the thread is still running and joinable. Fails when
-    // there is no thread to join.
+    // there is no thread to join, or when called from the body itself.
     WaitResult join_for(uint32_t timeout_ms);
     // Whether the body has ended (the thread may not be joined yet).
     bool finished() const { return done_ != nullptr && done_->is_set(); }

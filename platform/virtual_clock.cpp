@@ -16,12 +16,11 @@ namespace plat {
 struct Participant {};
 
 struct Waiter {
-    const VirtualClock* clock;              // the clock it waits on; null: none
     Participant* owner;                     // null: a thread that takes no part
     uint64_t deadline;                      // NO_DEADLINE: none
     const std::function<bool()>* ready;     // null: waits outside the clock
     std::condition_variable* cv;            // null: nothing to wake
-    bool released = false;                  // the time reached its deadline, or its clock ended
+    bool released = false;                  // the time reached its deadline
 };
 
 namespace {
@@ -51,8 +50,10 @@ void remove_waiter(Waiter* w) {
 // Friend of VirtualClock: the time keeping of the shared mode. Every
 // function runs with the synchronisation lock held.
 struct VirtualTime {
+    // The installed clock cannot change or go while the synchronisation
+    // lock is held (set_clock takes it), so no pin is kept.
     static VirtualClock* shared_clock() {
-        auto* vc = dynamic_cast<VirtualClock*>(&clock());
+        auto* vc = dynamic_cast<VirtualClock*>(clock().get());
         return vc != nullptr && vc->mode_ == VirtualClock::Mode::shared ? vc : nullptr;
     }
 
@@ -88,24 +89,14 @@ struct VirtualTime {
     }
 };
 
-VirtualClock::~VirtualClock() {
-    if (mode_ == Mode::simple) return;
-    std::lock_guard lock(sync_detail::sync_mutex());
-    for (Waiter* w : registry().waiters) {
-        if (w->clock != this || w->deadline == NO_DEADLINE) continue;
-        w->released = true;
-        w->cv->notify_all();
-    }
-}
-
 void VirtualClock::sleep_us(uint64_t microseconds) {
     if (mode_ == Mode::simple) {
         now_us_ += microseconds;
         return;
     }
-    std::condition_variable cv;  // only the clock wakes a sleeper
+    std::condition_variable cv;  // only the clock, or its replacement, wakes a sleeper
     std::unique_lock lock(sync_detail::sync_mutex());
-    wait_until(cv, lock, now_us_.load() + microseconds, [] { return false; });
+    sync_detail::wait_on_clock(*this, lock, cv, now_us_.load() + microseconds, [] { return false; });
 }
 
 void VirtualClock::advance_us(uint64_t microseconds) {
@@ -129,7 +120,7 @@ bool VirtualClock::wait_until(std::condition_variable& cv, std::unique_lock<std:
         }
         return false;
     }
-    Waiter self{this, t_participant, deadline_us, &ready, &cv};
+    Waiter self{t_participant, deadline_us, &ready, &cv};
     add_waiter(&self);
     bool result = false;
     for (;;) {
@@ -137,8 +128,7 @@ bool VirtualClock::wait_until(std::condition_variable& cv, std::unique_lock<std:
             result = true;
             break;
         }
-        // Released: the deadline was reached, or this clock is gone and must
-        // not be read again.
+        // Released: the deadline was reached.
         if (self.released || (deadline_us != NO_DEADLINE && now_us_.load() >= deadline_us)) break;
         VirtualTime::reconsider();
         if (!self.released) cv.wait(lock);
@@ -157,7 +147,7 @@ ClockParticipant::~ClockParticipant() {
 
 ExternalWait::ExternalWait() {
     std::lock_guard lock(sync_detail::sync_mutex());
-    auto* w = new Waiter{nullptr, t_participant, NO_DEADLINE, nullptr, nullptr};
+    auto* w = new Waiter{t_participant, NO_DEADLINE, nullptr, nullptr};
     add_waiter(w);
     waiter_ = w;
     VirtualTime::reconsider();

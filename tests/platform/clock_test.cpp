@@ -19,12 +19,29 @@ TEST(Clock, SystemClockIsRestored) {
     {
         plat::VirtualClock virt;
         plat::ScopedClock use(virt);
-        EXPECT_EQ(&plat::clock(), &virt);
+        EXPECT_EQ(plat::clock().get(), &virt);
     }
-    EXPECT_NE(dynamic_cast<plat::SystemClock*>(&plat::clock()), nullptr);
+    EXPECT_NE(dynamic_cast<plat::SystemClock*>(plat::clock().get()), nullptr);
     const uint64_t a = plat::clock().monotonic_us();
     plat::clock().sleep_us(2000);
     EXPECT_GE(plat::clock().monotonic_us() - a, 2000u);
+}
+
+TEST(ClockDeathTest, AClockDestroyedWhileInstalledOrPinnedEndsTheProcess) {
+    EXPECT_DEATH(
+        {
+            auto* virt = new plat::VirtualClock;
+            plat::set_clock(virt);
+            delete virt;
+        },
+        "destroyed while installed");
+    EXPECT_DEATH(
+        {
+            auto* virt = new plat::VirtualClock;
+            const plat::ClockHandle pinned(*virt);
+            delete virt;
+        },
+        "destroyed while in use");
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST_F(CrossProcessLockTest, ASecondProcessWaitsAndFailsWhileTheFirstHoldsIt) {
     plat::ScopedClock use(vc);
     CrossProcessLock second("KELMPXCAL");
     EXPECT_EQ(second.lock(0), WaitResult::timed_out);
-    EXPECT_EQ(second.lock(2000), WaitResult::timed_out);
-    EXPECT_EQ(vc.elapsed_us(), 2'000'000u) << "waited its whole time-out";
+    EXPECT_EQ(second.lock(3 * CrossProcessLock::retry_ms), WaitResult::timed_out);
+    EXPECT_EQ(vc.elapsed_us(), 0u) << "the other process is waited for in real time, not on the test's clock";
 
     const char release = 'r';
     ASSERT_EQ(::write(to_child[1], &release, 1), 1);
@@ -84,6 +84,47 @@ TEST_F(CrossProcessLockTest, TheHolderMayTakeItAgainOtherThreadsWait) {
     CrossProcessLock again("KELMPXCAL");
     EXPECT_EQ(again.lock(0), WaitResult::signalled);
     EXPECT_EQ(again.unlock(), 0);
+}
+
+TEST_F(CrossProcessLockTest, TwoObjectsOfOneNameShareTheLockOfTheProcess) {
+    CrossProcessLock first("KELMPXCAL");
+    CrossProcessLock second("KELMPXCAL");
+    ASSERT_EQ(first.lock(0), WaitResult::signalled);
+    EXPECT_EQ(second.lock(0), WaitResult::signalled) << "the holding thread, through another object";
+    EXPECT_EQ(second.unlock(), 0);
+    EXPECT_EQ(second.unlock(), EPERM) << "holds are released through the object that took them";
+
+    // Another thread of the process waits on the replaceable clock.
+    plat::VirtualClock vc;
+    plat::ScopedClock use(vc);
+    WaitResult other = WaitResult::failed;
+    plat::Thread([&] { other = second.lock(500); }).join();
+    EXPECT_EQ(other, WaitResult::timed_out);
+    EXPECT_EQ(vc.elapsed_us(), 500'000u);
+
+    EXPECT_EQ(first.unlock(), 0);
+    int other_unlock = -1;
+    plat::Thread([&] {
+        other = second.lock(0);
+        other_unlock = second.unlock();
+    }).join();
+    EXPECT_EQ(other, WaitResult::signalled) << "free once its holder released it";
+    EXPECT_EQ(other_unlock, 0);
+}
+
+TEST_F(CrossProcessLockTest, AnObjectGoingAwayReleasesItsHolds) {
+    {
+        CrossProcessLock held("KELMPXCAL");
+        ASSERT_EQ(held.lock(0), WaitResult::signalled);
+        ASSERT_EQ(held.lock(0), WaitResult::signalled);
+    }
+    WaitResult other = WaitResult::failed;
+    plat::Thread([&] {
+        CrossProcessLock again("KELMPXCAL");
+        other = again.lock(0);
+        again.unlock();
+    }).join();
+    EXPECT_EQ(other, WaitResult::signalled);
 }
 
 TEST_F(CrossProcessLockTest, AnUnusableFolderFailsWithItsError) {

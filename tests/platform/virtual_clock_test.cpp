@@ -221,6 +221,48 @@ TEST(SharedClockLifetime, WaitsStillRunningWhenTheClockEndsTimeOut) {
     EXPECT_EQ(r, WaitResult::timed_out);
 }
 
+// Replacing a clock ends the waits on it before it may go: a timed wait
+// times out, a wait without limit goes on under the next clock, a sleep
+// ends. Destroying the clock right after is safe (AddressSanitizer would
+// see a waiter touching it).
+TEST(SharedClockLifetime, AClockReplacedUnderItsWaitersIsLeftByThemFirst) {
+    auto vc = std::make_unique<VirtualClock>(VirtualClock::Mode::shared);
+    auto use = std::make_unique<plat::ScopedClock>(*vc);
+    Event never, later, timed_started, forever_started, sleep_started;
+    WaitResult timed = WaitResult::failed;
+    WaitResult forever = WaitResult::failed;
+    std::thread timed_waiter([&] {
+        timed_started.set();
+        timed = never.wait(1000);
+    });
+    std::thread forever_waiter([&] {
+        forever_started.set();
+        forever = later.wait(plat::WAIT_FOREVER);
+    });
+    std::atomic<bool> slept{false};
+    plat::Thread sleeper([&] {
+        sleep_started.set();
+        plat::clock().sleep_ms(60'000);
+        slept = true;
+    });
+    {
+        plat::ClockParticipant me;  // busy until the clock goes: the time stands still
+        for (Event* started : {&timed_started, &forever_started, &sleep_started}) {
+            ASSERT_EQ(started->wait(plat::WAIT_FOREVER), WaitResult::signalled);
+        }
+        use.reset();
+        EXPECT_LT(vc->elapsed_us(), 60'000'000u) << "the time never reached the sleep's end";
+        vc.reset();
+    }
+    sleeper.join();
+    EXPECT_TRUE(slept);
+    timed_waiter.join();
+    EXPECT_EQ(timed, WaitResult::timed_out);
+    later.set();
+    forever_waiter.join();
+    EXPECT_EQ(forever, WaitResult::signalled) << "went on under the system clock";
+}
+
 TEST(ProcessMutex, OutlivesEveryHandle) {
     std::weak_ptr<plat::Mutex> first;
     {

@@ -300,12 +300,8 @@ public:
     int32_t polls(std::string_view name) { return count_of(static_cast<uint8_t>(sim_code(3, name))); }
 
     // The device table's polling thread may still be waiting on the clock
-    // when a test ends: the clock lives as long as the process.
-    static plat::VirtualClock& process_clock() {
-        static auto* clock = new plat::VirtualClock();
-        return *clock;
-    }
-    plat::VirtualClock& clock = process_clock();
+    // when a test ends: uninstalling it moves that wait to the next clock.
+    plat::VirtualClock clock;
     plat::ScopedClock use{clock};
 };
 
