@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/event.h"
+#include "platform/thread.h"
 #include "support/test_support.h"
 
 namespace {
@@ -165,6 +168,60 @@ TEST_F(SimulatedBoardsTest, TwoThreadsUseTwoBoardsAtOnce) {
     EXPECT_TRUE(ok1);
     EXPECT_EQ(plat::board_close(h0), 0);
     EXPECT_EQ(plat::board_close(h1), 0);
+}
+
+// A board whose request with kHoldCode runs until the test releases it;
+// other requests answer at once.
+class HeldBoard final : public plat::SimulatedBoard {
+public:
+    static constexpr uint32_t kHoldCode = 7;
+    int control(uint32_t code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) override {
+        if (code != kHoldCode) return 0;
+        ++running;
+        entered.set();
+        release.wait(plat::WAIT_FOREVER);
+        block[0] = 0xAB;
+        --running;
+        return 0;
+    }
+    int on_close() override {
+        if (running.load() != 0) closed_during_request = true;
+        return 0;
+    }
+    plat::Event entered;
+    plat::Event release;
+    std::atomic<int> running{0};
+    std::atomic<bool> closed_during_request{false};
+};
+
+TEST_F(SimulatedBoardsTest, ACloseWaitsForTheRequestRunningOnItsBoard) {
+    auto held = std::make_shared<HeldBoard>();
+    plat::simulated_boards().install(2, held);
+    int32_t h = BOARD_CLOSED;
+    ASSERT_EQ(plat::board_open(2, h), 0);
+    auto block = block_of(0, 0, 0);
+    int request_result = -1;
+    std::thread requester([&] { request_result = plat::board_request(h, HeldBoard::kHoldCode, block); });
+    ASSERT_EQ(held->entered.wait(plat::WAIT_FOREVER), plat::WaitResult::signalled);
+
+    int32_t closing = h;
+    int close_result = -1;
+    plat::Thread closer([&] { close_result = plat::board_close(closing); });
+    // The board leaves use at once: new requests are refused...
+    auto quick = block_of(0, 0, 0);
+    while (plat::board_request(h, kCode, quick) != EBADF) std::this_thread::yield();
+    EXPECT_FALSE(closer.finished()) << "...but the close waits for the request running on it";
+    EXPECT_EQ(plat::board_open(2, h), EBUSY) << "and the board is not free before it is closed";
+    held->release.set();
+    closer.join();
+    requester.join();
+    EXPECT_EQ(request_result, 0);
+    EXPECT_EQ(block[0], 0xAB);
+    EXPECT_EQ(close_result, 0);
+    EXPECT_EQ(closing, BOARD_CLOSED);
+    EXPECT_FALSE(held->closed_during_request);
+    ASSERT_EQ(plat::board_open(2, h), 0);
+    EXPECT_EQ(plat::board_close(h), 0);
 }
 
 TEST(CharacterDeviceBoards, OpensTheDeviceExclusivelyAndPassesTheDriverError) {
