@@ -3,7 +3,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/named_objects.h"
 #include "platform/thread.h"
@@ -21,6 +23,13 @@ struct Control {
     bool single_pass = false;
     int32_t found_index = -1;
     int32_t found_type = 0;
+    // The entry whose test the polling thread runs now (-1: none), and that
+    // thread: dev_remove_device waits until the test has left the entry,
+    // whose context its owner frees next.
+    int32_t testing = -1;
+    uint64_t tests_ended = 0;
+    std::thread::id poller;
+    std::condition_variable test_ended;
 
     std::atomic<bool> initialised{false};
     // Set while dev_close_cntrl stops the thread.

@@ -25,19 +25,28 @@ void sweep(Control& c) {
     int32_t tests = 0;
     for (int32_t i = 0;;) {
         dev_info_t entry{};
-        int32_t mask = 0;
         bool single_pass = false;
+        bool test = false;
         {
             std::lock_guard lock(c.lock);
             entry = c.table[static_cast<size_t>(i)];
-            mask = c.active_mask;
             single_pass = c.single_pass;
+            test = entry.state == 1 && entry.events_on == 1 && (entry.dev_type & c.active_mask) != 0 &&
+                   entry.poll != nullptr;
+            if (test) c.testing = i;
         }
-        if (entry.state == 1 && entry.events_on == 1 && (entry.dev_type & mask) != 0 && entry.poll != nullptr) {
+        if (test) {
             ++tests;
-            // The test runs outside the lock: it may take its own locks.
-            if (entry.poll(entry.handle, entry.context) != 0) {
-                std::lock_guard lock(c.lock);
+            // The test runs outside the lock (it may take its own locks),
+            // with the entry marked in use.
+            const bool has_data = entry.poll(entry.handle, entry.context) != 0;
+            std::lock_guard lock(c.lock);
+            c.testing = -1;
+            ++c.tests_ended;
+            c.test_ended.notify_all();
+            // Removed during its test: what it found belongs to no device.
+            if (has_data && c.table[static_cast<size_t>(i)].state == 1 &&
+                c.table[static_cast<size_t>(i)].handle == entry.handle) {
                 c.found_index = i;
                 c.found_type = entry.dev_type;
                 c.done1->set();
@@ -68,6 +77,10 @@ namespace kelm::dev_detail {
 
 void poll_loop() {
     Control& c = control();
+    {
+        std::lock_guard lock(c.lock);
+        c.poller = std::this_thread::get_id();
+    }
     for (;;) {
         c.start->wait(plat::WAIT_FOREVER);
         if (c.quit) return;

@@ -4,6 +4,7 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
+#include "platform/clock.h"
 #include "util/dev_control.h"
 
 using kelm::dev_detail::Control;
@@ -157,7 +158,7 @@ int32_t dev_remove_device(dev_handle_t handle) {
     Control& c = control();
     if (!c.initialised) return report("dev_remove_device", ERR_DEV_CNTRL);
     if (handle == DEV_INVALID_HANDLE) return report("dev_remove_device", ERR_INVALID_PARAM);
-    std::lock_guard lock(c.lock);
+    std::unique_lock lock(c.lock);
     const int32_t i = c.count > 0 ? find_entry(c, handle) : -1;
     if (i < 0) return report("dev_remove_device", ERR_PARAM_OUT_OF_RANGE);
     c.table[static_cast<size_t>(i)] = k_free_entry;
@@ -165,6 +166,15 @@ int32_t dev_remove_device(dev_handle_t handle) {
     if (c.found_index == i) {
         c.found_index = -1;
         c.found_type = 0;
+    }
+    // The polling thread may be inside the device's test with its context,
+    // which the caller frees next: wait until it has left (unless this is
+    // that test removing its own device).
+    if (c.testing == i && c.poller != std::this_thread::get_id()) {
+        // The test runs on another thread, outside the clock's sight.
+        const plat::ExternalWait other_thread;
+        const uint64_t ended = c.tests_ended;
+        c.test_ended.wait(lock, [&] { return c.testing != i || c.tests_ended != ended; });
     }
     return NO_ERROR;
 }

@@ -10,6 +10,7 @@
 
 #include "errors/err_codes.h"
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/thread.h"
 #include "seriallink/sio.h"
 #include "seriallink/sio_devtest.h"
@@ -30,6 +31,17 @@ constexpr dev_handle_t keyboard(int n) { return 1000 + n; }
 std::size_t thread_count() {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The thread count once it is `expected`, or after many looks: a joined
+// thread may stay listed for a moment after the join returns.
+std::size_t thread_count_settled_at(std::size_t expected) {
+    std::size_t n = thread_count();
+    for (int looks = 0; looks < 100'000 && n != expected; ++looks) {
+        std::this_thread::yield();
+        n = thread_count();
+    }
     return n;
 }
 
@@ -226,17 +238,17 @@ TEST(DevTableLifecycle, CloseStopsTheThreadAndAFreshInitStartsExactlyOne) {
     std::thread([] {}).join();
     const std::size_t before = thread_count();
     ASSERT_EQ(dev_init_cntrl(false), NO_ERROR);
-    EXPECT_EQ(thread_count(), before + 1);
+    EXPECT_EQ(thread_count_settled_at(before + 1), before + 1);
     ASSERT_EQ(dev_init_cntrl(false), NO_ERROR);
     ASSERT_EQ(dev_init_cntrl(true), NO_ERROR);
-    EXPECT_EQ(thread_count(), before + 1) << "a second init keeps the one thread";
+    EXPECT_EQ(thread_count_settled_at(before + 1), before + 1) << "a second init keeps the one thread";
     ASSERT_EQ(dev_add_device(DEV_TYPE_KEYBOARD, keyboard(0), nullptr), NO_ERROR);
     EXPECT_EQ(dev_close_cntrl(), NO_ERROR);
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count_settled_at(before), before);
     EXPECT_FALSE(dev_is_registered(keyboard(0)));
 
     ASSERT_EQ(dev_init_cntrl(false), NO_ERROR);
-    EXPECT_EQ(thread_count(), before + 1);
+    EXPECT_EQ(thread_count_settled_at(before + 1), before + 1);
     EXPECT_FALSE(dev_is_registered(keyboard(0))) << "the fresh table is empty";
     dev_info_t found{};
     EXPECT_EQ(dev_data_read(DEV_TYPE_ALL, &found, false), DEV_NOTHING_FOUND);
@@ -267,6 +279,54 @@ TEST(DevTableLifecycle, CloseEndsAWaitingRead) {
     g_swept.wait(false);
     EXPECT_EQ(dev_close_cntrl(), NO_ERROR);
     EXPECT_EQ(reader.get(), DEV_NOTHING_FOUND);
+    sio_install_device_test();
+}
+
+// A device whose test runs until the test case releases it, and notes
+// whether it still used its context after the device's removal returned
+// (its owner frees the context then).
+struct BlockingDevice {
+    plat::Event entered;
+    plat::Event release;
+    std::atomic<bool> removed{false};
+    std::atomic<bool> used_after_removal{false};
+};
+
+int32_t blocking_test(dev_handle_t, void* context) {
+    auto* device = static_cast<BlockingDevice*>(context);
+    device->entered.set();
+    device->release.wait(plat::WAIT_FOREVER);
+    if (device->removed) device->used_after_removal = true;
+    return 1;
+}
+
+int32_t choose_blocking_test(int32_t, dev_handle_t, void*, dev_poll_fn* poll) {
+    *poll = blocking_test;
+    return NO_ERROR;
+}
+
+TEST(DevTableRemoval, RemovalWaitsWhileThePollIsInsideTheDevicesTest) {
+    ASSERT_EQ(dev_init_cntrl(true), NO_ERROR);
+    dev_install_test(DEV_TYPE_SERIAL_3, choose_blocking_test);
+    BlockingDevice device;
+    ASSERT_EQ(dev_add_device(DEV_TYPE_SERIAL_3, keyboard(2), &device), NO_ERROR);
+    dev_info_t found{};
+    auto reader = std::async(std::launch::async, [&] { return dev_data_read(DEV_TYPE_ALL, &found, false); });
+    ASSERT_EQ(device.entered.wait(plat::WAIT_FOREVER), plat::WaitResult::signalled);
+
+    int32_t removal = -1;
+    plat::Thread remover([&] {
+        removal = dev_remove_device(keyboard(2));
+        device.removed = true;
+    });
+    while (dev_is_registered(keyboard(2))) std::this_thread::yield();
+    EXPECT_FALSE(remover.finished()) << "returned while the poll was inside the device's test";
+    device.release.set();
+    remover.join();
+    EXPECT_EQ(removal, NO_ERROR);
+    EXPECT_FALSE(device.used_after_removal);
+    EXPECT_EQ(reader.get(), DEV_NOTHING_FOUND) << "data of a removed device is no device's";
+    EXPECT_EQ(dev_close_cntrl(), NO_ERROR);
     sio_install_device_test();
 }
 
