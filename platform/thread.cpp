@@ -43,7 +43,7 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 
 int Thread::join() {
     if (!thread_.joinable()) return 0;
-    if (thread_.get_id() == std::this_thread::get_id()) return EDEADLK;
+    if (is_current()) return EDEADLK;
     // Waiting on the end event first lets a virtual clock see the wait.
     done_->wait(WAIT_FOREVER);
     thread_.join();
@@ -51,7 +51,7 @@ int Thread::join() {
 }
 
 WaitResult Thread::join_for(uint32_t timeout_ms) {
-    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return WaitResult::failed;
+    if (!thread_.joinable() || is_current()) return WaitResult::failed;
     const WaitResult r = done_->wait(timeout_ms);
     if (r == WaitResult::signalled) thread_.join();
     return r;

@@ -33,6 +33,8 @@ public:
     // after a time-out the thread is still running and joinable. Fails when
     // there is no thread to join, or when called from the body itself.
     WaitResult join_for(uint32_t timeout_ms);
+    // Whether the calling thread is this thread.
+    bool is_current() const { return thread_.joinable() && thread_.get_id() == std::this_thread::get_id(); }
     // Whether the body has ended (the thread may not be joined yet).
     bool finished() const { return done_ != nullptr && done_->is_set(); }
 

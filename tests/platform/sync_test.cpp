@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <pthread.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -189,6 +191,50 @@ TEST(Thread, TimedJoinWaitsForTheBodyOrTimesOut) {
     EXPECT_EQ(t.join_for(plat::WAIT_FOREVER), WaitResult::signalled);
     EXPECT_FALSE(t.joinable());
     EXPECT_EQ(t.join_for(0), WaitResult::failed);
+}
+
+TEST(Thread, AJoinFromItsOwnBodyIsRefused) {
+    Event go;
+    int own_join = 0;
+    WaitResult own_timed_join = WaitResult::signalled;
+    plat::Thread t;
+    t = plat::Thread([&] {
+        go.wait(plat::WAIT_FOREVER);
+        own_join = t.join();
+        own_timed_join = t.join_for(0);
+    });
+    go.set();
+    EXPECT_EQ(t.join(), 0);
+    EXPECT_EQ(own_join, EDEADLK);
+    EXPECT_EQ(own_timed_join, WaitResult::failed);
+}
+
+// A thread the system cannot start (here: its default stack cannot be
+// mapped) gives its place in shared virtual time back; otherwise the time
+// would never move again and the sleep below would never end.
+TEST(Thread, AThreadThatCannotStartLeavesSharedTimeRunning) {
+    pthread_attr_t previous;
+    pthread_attr_t huge;
+    ASSERT_EQ(pthread_getattr_default_np(&previous), 0);
+    ASSERT_EQ(pthread_attr_init(&huge), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 46), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    bool refused = false;
+    try {
+        plat::Thread never([] {});
+    } catch (const std::system_error&) {
+        refused = true;
+    }
+    pthread_setattr_default_np(&previous);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&previous);
+    if (!refused) GTEST_SKIP() << "this build's threads start with a stack of their own choosing";
+
+    plat::VirtualClock vc(plat::VirtualClock::Mode::shared);
+    plat::ScopedClock use(vc);
+    plat::ClockParticipant me;
+    plat::clock().sleep_ms(1000);
+    EXPECT_EQ(vc.elapsed_us(), 1'000'000u);
 }
 
 }  // namespace
