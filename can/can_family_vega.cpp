@@ -15,7 +15,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/named_objects.h"
-#include "util/app_hooks.h"
+#include "util/pause.h"
 #include "util/timing.h"
 #include "util/vendor_binding.h"
 
@@ -102,8 +102,7 @@ int32_t aux_motor_to_rest(SystemInfo* si) {
             return ERR_CAN_SDO_AUX_MOTOR_ERROR;
         }
         if ((status & 0x02) == 0) return NO_ERROR;
-        u_sleep_ms(kAuxPollMs);
-        u_app_idle();
+        u_pause_ms(kAuxPollMs);
     }
     return ERR_AV_TIMEOUT;
 }

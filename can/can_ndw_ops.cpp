@@ -9,8 +9,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/named_objects.h"
-#include "util/app_hooks.h"
-#include "util/timing.h"
+#include "util/pause.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ int32_t refresh(const SystemInfo* si, bool pollBySdo) {
 }
 
 int32_t pause_and_refresh(const SystemInfo* si, bool pollBySdo, int32_t& timeMs) {
-    u_sleep_ms(kStepMs);
-    u_app_idle();
+    u_pause_ms(kStepMs);
     timeMs += kStepMs;
     return refresh(si, pollBySdo);
 }

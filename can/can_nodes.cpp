@@ -9,9 +9,8 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
-#include "util/app_hooks.h"
-#include "util/timing.h"
 #include "util/vendor_binding.h"
+#include "util/pause.h"
 
 namespace {
 
@@ -52,8 +51,7 @@ bool wait_for_node_operational(uint8_t node, const char* name) {
         }
         if (state == CAN_NODE_STATE_OK) return true;
         if (poll < kStatePolls) {
-            u_sleep_ms(kStatePollMs);
-            u_app_idle();
+            u_pause_ms(kStatePollMs);
         }
     }
     gl_msg_print("%s: Timeout waiting for node %s operational: CAN_GetNodeState status = %d\n",

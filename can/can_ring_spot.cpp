@@ -5,8 +5,7 @@
 #include "can/can_node_ops.h"
 #include "can/can_sdo_ops.h"
 #include "errors/err_codes.h"
-#include "util/app_hooks.h"
-#include "util/timing.h"
+#include "util/pause.h"
 
 namespace {
 
@@ -33,8 +32,7 @@ int32_t move(const SystemInfo* si, int32_t position, bool wait) {
         uint8_t status = 0;
         if (const int32_t err = can_read_rs_status(si, &status); err != NO_ERROR) return err;
         if ((status & kMovingBit) == 0) return NO_ERROR;
-        u_sleep_ms(kPollMs);
-        u_app_idle();
+        u_pause_ms(kPollMs);
     }
     return ERR_RS_TIMEOUT;
 }

@@ -86,6 +86,7 @@ McOps make_ops() {
         *minor = g_fake.fwMinor;
         return record("get_revision");
     };
+    ops.stop = [](McInfo*, int32_t axis) { return record("stop", {axis}); };
     ops.fkey_label = [](McInfo*, const char* text) -> int32_t {
         g_fake.calls.push_back(std::string("fkey_label ") + text);
         return NO_ERROR;

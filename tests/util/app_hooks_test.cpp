@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+#include "util/pause.h"
+
 namespace {
 
 std::atomic<int> g_idleCalls{0};
@@ -99,6 +102,19 @@ TEST_F(AppHooksTest, WaitsOnOtherThreadsSeeAnInstallSafely) {
     stop = true;
     for (auto& t : waiters) t.join();
     EXPECT_GT(g_idleCalls.load(), 0);
+}
+
+TEST_F(AppHooksTest, APauseSleepsThenCallsTheIdleHook) {
+    u_app_hooks_set(AppHooks{app_abort, app_reserved, app_idle});
+    plat::VirtualClock vc;
+    plat::ScopedClock use(vc);
+    u_pause_ms(250);
+    EXPECT_EQ(vc.elapsed_us(), 250'000u);
+    EXPECT_EQ(g_idleCalls, 1);
+    u_pause_ms(0);
+    EXPECT_EQ(vc.elapsed_us(), 250'000u) << "no sleep";
+    EXPECT_EQ(g_idleCalls, 2) << "but the idle hook all the same";
+    EXPECT_EQ(g_lastAbortArg, -1) << "a pause never asks the abort query";
 }
 
 }  // namespace
