@@ -82,7 +82,12 @@ void sleep_mode_start(SystemInfo* si) {
     if (si == nullptr) return;
     SleepObjects& o = objects();
     std::lock_guard guard(o.control);
-    if (o.thread.joinable()) return;
+    if (o.thread.joinable()) {
+        if (!o.thread.finished()) return;
+        // Ended on its own after a stop that gave up waiting: joined here,
+        // so that a new one can start.
+        o.thread.join();
+    }
     o.exit.reset();
     o.sleep.reset();
     o.wakeUp.set();
@@ -107,7 +112,7 @@ bool sleep_mode_stop() {
 bool sleep_mode_running() {
     SleepObjects& o = objects();
     std::lock_guard guard(o.control);
-    return o.thread.joinable();
+    return o.thread.joinable() && !o.thread.finished();
 }
 
 void sleep_mode_confirm_sleep() { objects().sleep.set(); }

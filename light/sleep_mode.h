@@ -16,15 +16,16 @@ inline constexpr int32_t SLEEP_MODE_EVENT_CODE = 10;
 // CAN board, system type 23, 25, 30 or 32, and a sleep time-out above 0.
 bool sleep_mode_applicable(const SystemInfo* si);
 
-// Starts the thread for `si` unless one runs. The record must outlive the
-// thread (stop it first).
+// Starts the thread for `si` unless one runs (a thread that ended on its
+// own after a stop gave up on it is joined first). The record must outlive
+// the thread (stop it first).
 void sleep_mode_start(SystemInfo* si);
 
 // Ends the thread: false when none runs, or when it did not end within
 // 5000 ms (it is then kept, and a later stop may try again).
 bool sleep_mode_stop();
 
-// Whether a thread runs.
+// Whether a thread runs (started and not ended).
 bool sleep_mode_running();
 
 // For the application: the instrument went to sleep (ends the notices), or

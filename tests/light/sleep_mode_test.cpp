@@ -10,7 +10,9 @@
 #include "can/can_activity.h"
 #include "can/can_events.h"
 #include "light/sleep_mode.h"
+#include "errors/err_codes.h"
 #include "platform/clock.h"
+#include "platform/named_objects.h"
 
 namespace {
 
@@ -148,6 +150,30 @@ TEST_F(SleepMode, StartAndStop) {
     EXPECT_TRUE(sleep_mode_stop());
     can_signal_activity();
     EXPECT_FALSE(can_activity_enabled());
+}
+
+TEST_F(SleepMode, AThreadThatEndedOnItsOwnIsJoinedAndAStartRunsANewOne) {
+    ASSERT_EQ(CanCreateSyncObjects(), NO_ERROR);
+    const plat::EventHandle queue_lock = plat::open_named_event("KelmCanEventMutex");
+    ASSERT_TRUE(queue_lock);
+    sleep_mode_start(si_.get());
+    // Holding the queue's lock keeps the thread at its first notice, past
+    // the stop's five seconds.
+    ASSERT_EQ(queue_lock->wait(0), plat::WaitResult::signalled);
+    pass_ms(60'500);
+    EXPECT_FALSE(sleep_mode_stop());
+    EXPECT_TRUE(sleep_mode_running());
+    queue_lock->set();
+    // The thread pushes its notice, sees the exit and ends; the time stands
+    // still until it has.
+    pass_ms(1'000);
+    EXPECT_FALSE(sleep_mode_running()) << "ended on its own";
+    EXPECT_EQ(take_codes(), notices(1));
+
+    sleep_mode_start(si_.get());
+    EXPECT_TRUE(sleep_mode_running());
+    pass_ms(60'500);
+    EXPECT_EQ(take_codes(), notices(1)) << "a new thread times again";
 }
 
 }  // namespace
