@@ -13,6 +13,12 @@
 //       grabbing): read and written only while holding sb_slot_lock(slot).
 // A subsystem that adds a background thread touching its sub-record moves
 // that sub-record to the second group.
+// The slot lock is held for a few field reads and writes only, never across
+// a vendor library call or an SDO transfer: those may block for their whole
+// time-out, and a background thread calling back into the library (a
+// handler, the device poll) would then wait on the lock for that long, or
+// for good if the call waits for that thread. Copy the fields out under the
+// lock, call without it, and store the results under it again.
 #pragma once
 
 #include <cstdint>

@@ -228,30 +228,32 @@ TEST(SharedClockLifetime, WaitsStillRunningWhenTheClockEndsTimeOut) {
 TEST(SharedClockLifetime, AClockReplacedUnderItsWaitersIsLeftByThemFirst) {
     auto vc = std::make_unique<VirtualClock>(VirtualClock::Mode::shared);
     auto use = std::make_unique<plat::ScopedClock>(*vc);
-    Event never, later, timed_started, forever_started, sleep_started;
+    Event never, later;
+    std::atomic<int> started{0};
     WaitResult timed = WaitResult::failed;
     WaitResult forever = WaitResult::failed;
-    std::thread timed_waiter([&] {
-        timed_started.set();
-        timed = never.wait(1000);
-    });
-    std::thread forever_waiter([&] {
-        forever_started.set();
-        forever = later.wait(plat::WAIT_FOREVER);
-    });
     std::atomic<bool> slept{false};
-    plat::Thread sleeper([&] {
-        sleep_started.set();
-        plat::clock().sleep_ms(60'000);
-        slept = true;
-    });
+    std::thread timed_waiter, forever_waiter;
+    plat::Thread sleeper;
     {
-        plat::ClockParticipant me;  // busy until the clock goes: the time stands still
-        for (Event* started : {&timed_started, &forever_started, &sleep_started}) {
-            ASSERT_EQ(started->wait(plat::WAIT_FOREVER), WaitResult::signalled);
-        }
+        // Busy (never waiting) until the clock goes: the time stands still.
+        plat::ClockParticipant me;
+        timed_waiter = std::thread([&] {
+            ++started;
+            timed = never.wait(1000);
+        });
+        forever_waiter = std::thread([&] {
+            ++started;
+            forever = later.wait(plat::WAIT_FOREVER);
+        });
+        sleeper = plat::Thread([&] {
+            ++started;
+            plat::clock().sleep_ms(60'000);
+            slept = true;
+        });
+        while (started.load() < 3) std::this_thread::yield();
         use.reset();
-        EXPECT_LT(vc->elapsed_us(), 60'000'000u) << "the time never reached the sleep's end";
+        EXPECT_EQ(vc->elapsed_us(), 0u) << "the time never moved";
         vc.reset();
     }
     sleeper.join();
