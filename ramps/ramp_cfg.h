@@ -40,9 +40,3 @@ int32_t rr_write_ramp_cfg_file(const char* path, const rr_ramp_cfg_t* entries, i
 // 0 when a configuration entry agrees with the ramp data loaded for it,
 // else ERR_INVALID_PARAM after one message.
 int32_t rr_check_cfg_vs_ramp(const rr_ramp_cfg_t* entry, const rr_ramp_t* ramp);
-
-struct SystemInfo;
-
-// Writes the instrument's ramp set as a configuration file: one entry per
-// ramp in set order, "+" for a derived ramp, else the ramp's name.
-int32_t rr_save_ramp_cfg(const SystemInfo* instrument, const char* path);

@@ -19,15 +19,3 @@ struct rr_ramp_t {
     double timeToOffset;    // seconds from the first frame to the offset crossing
     int32_t hide;           // copied from the configuration entry
 };
-
-struct SystemInfo;
-
-// Builds the instrument's ramp set: from the ramp configuration file it
-// names when that file exists in the ramps directory, else from every ramp
-// data file there made for its PIFOC or PZT. Each ramp gets its timing
-// figures, a scanned set is ordered, a summary is printed and the slot
-// table is brought in line with the board ("KEEP_RAMPS_LOADED_IN_INSTR"
-// keeps the board's ramps that belong to the new set; without it slots 0
-// to 11 are cleared). The previous set is discarded first: after a failure
-// the instrument has no ramps.
-int32_t rr_get_ramp_info(SystemInfo* instrument);

@@ -7,7 +7,7 @@
 #include "config_fixture.h"
 #include "errors/err_codes.h"
 #include "motion/mc_info.h"
-#include "motionconfig/mc_load_config.h"
+#include "motion/mc_load_config.h"
 #include "util/dirs.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "ramps/ramp_cfg.h"
 #include "ramps/ramp_set.h"
 #include "ramps/ramp_set_support.h"
+#include "ramps/set/ramp_set_ops.h"
 #include "support/test_support.h"
 #include "util/memhooks.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors/err_codes.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 #include "support/test_support.h"
 #include "util/memhooks.h"
 

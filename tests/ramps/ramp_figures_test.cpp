@@ -8,7 +8,7 @@
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/sb_release.h"
 #include "errors/err_codes.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 #include "ramps/ramp_set_support.h"
 #include "ramps/ramp_timing.h"
 #include "util/memhooks.h"

@@ -8,6 +8,7 @@
 #include "errors/err_codes.h"
 #include "ramps/ramp_set.h"
 #include "ramps/ramp_set_support.h"
+#include "ramps/set/ramp_set_ops.h"
 #include "seriallink/board_fixture.h"
 #include "support/test_support.h"
 

@@ -13,9 +13,9 @@
 #include "calibration/cal_subrecords.h"
 #include "errors/err_codes.h"
 #include "ramps/ramp_cfg.h"
-#include "ramps/ramp_loader.h"
 #include "ramps/ramp_set.h"
 #include "ramps/ramp_set_support.h"
+#include "ramps/set/ramp_loader.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "calibration/cal_subrecords_alloc.h"
 #include "errors/err_codes.h"
 #include "ramps/ramp_set.h"
-#include "ramps/ramp_slots.h"
+#include "ramps/set/ramp_slots.h"
 #include "seriallink/board_fixture.h"
 #include "seriallink/uz_ramp_cmds.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "errors/err_codes.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 #include "util/memhooks.h"
 
 namespace {

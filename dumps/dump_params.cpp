@@ -1,8 +1,8 @@
 // Dumps of the parameter, fit, coefficient, pair, region and table records.
 #include <cfloat>
 
+#include "dumps/dump.h"
 #include "errors/msg.h"
-#include "util/dump.h"
 
 namespace {
 

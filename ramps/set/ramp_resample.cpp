@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "errors/err_codes.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 
 namespace {
 

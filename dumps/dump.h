@@ -14,7 +14,7 @@
 #include "kelm/datafile/matrix_holder.h"
 #include "kelm/datafile/matrix_kinds.h"
 #include "kelm/datafile/phase_stats.h"
-#include "kelm/util/dump_records.h"
+#include "kelm/dumps/dump_records.h"
 
 // The dumps' CRC: reflected, polynomial 0xEDB88320, start value 0, no final
 // inversion. `crc` continues an earlier part (0 to start).

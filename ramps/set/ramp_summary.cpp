@@ -1,6 +1,6 @@
 // The summary printed after a ramp set is built.
 #include "errors/msg.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 
 void rr_print_ramp_summary(int32_t total, const RampCounts& counts) {
     gl_msg_print("Ramp data sets:\n");

@@ -12,6 +12,7 @@
 #include "calibration/system_info.h"
 #include "ramps/ramp_cfg.h"
 #include "ramps/ramp_set.h"
+#include "ramps/set/ramp_set_ops.h"
 
 // Most ramps of a set, and most candidate files of a directory scan.
 inline constexpr int32_t RR_MAX_RAMPS = 254;

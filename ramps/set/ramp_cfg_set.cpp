@@ -9,7 +9,7 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 #include "util/memhooks.h"
 
 namespace {

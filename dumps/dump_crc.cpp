@@ -1,7 +1,7 @@
 #include <array>
 #include <bit>
 
-#include "util/dump.h"
+#include "dumps/dump.h"
 
 namespace {
 

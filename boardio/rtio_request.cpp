@@ -1,4 +1,4 @@
-#include "posinstr/rtio_request.h"
+#include "boardio/rtio_request.h"
 
 #include <cstring>
 

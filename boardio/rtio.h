@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kelm/posinstr/rtio_request.h"
+#include "kelm/boardio/rtio_request.h"
 
 // Opens board `number` ("wrtdev<number>") for exclusive use into `handle`
 // (-1 unless it succeeds). A failure prints "rtio_open failed: win_err = N"

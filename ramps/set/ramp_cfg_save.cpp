@@ -7,7 +7,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "ramps/ramp_cfg.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "motionconfig/mc_load_config.h"
+#include "motion/mc_load_config.h"
 
 #include <cfloat>
 #include <cstring>

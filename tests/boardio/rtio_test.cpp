@@ -1,6 +1,6 @@
 // Board register access end to end through the platform's board driver
 // interface against simulated register boards.
-#include "posinstr/rtio.h"
+#include "boardio/rtio.h"
 
 #include <gtest/gtest.h>
 

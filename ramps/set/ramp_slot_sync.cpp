@@ -3,8 +3,8 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
-#include "ramps/ramp_loader.h"
-#include "ramps/ramp_slots.h"
+#include "ramps/set/ramp_loader.h"
+#include "ramps/set/ramp_slots.h"
 #include "seriallink/uz_ramp_cmds.h"
 
 namespace {

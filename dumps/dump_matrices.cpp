@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dumps/dump.h"
 #include "errors/msg.h"
-#include "util/dump.h"
 
 namespace {
 

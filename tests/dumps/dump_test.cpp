@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "util/dump.h"
+#include "dumps/dump.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ramps/ramp_slots.h"
+#include "ramps/set/ramp_slots.h"
 
 #include "calibration/cal_subrecords.h"
 #include "errors/err_codes.h"

@@ -1,4 +1,4 @@
-#include "posinstr/rtio.h"
+#include "boardio/rtio.h"
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "errors/err_codes.h"
-#include "ramps/ramp_loader.h"
-#include "ramps/ramp_slots.h"
+#include "ramps/set/ramp_loader.h"
+#include "ramps/set/ramp_slots.h"
 
 namespace {
 

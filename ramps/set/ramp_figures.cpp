@@ -7,8 +7,8 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
-#include "ramps/ramp_loader.h"
 #include "ramps/ramp_timing.h"
+#include "ramps/set/ramp_loader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "errors/msg.h"
 #include "platform/env.h"
 #include "platform/path.h"
-#include "ramps/ramp_loader.h"
+#include "ramps/set/ramp_loader.h"
 #include "util/dirs.h"
 #include "util/files.h"
 
