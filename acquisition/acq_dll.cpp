@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/ini_file.h"
 #include "util/dirs.h"
+#include "util/upcalls.h"
 #include "util/vendor_binding.h"
 
 namespace {
@@ -45,7 +46,6 @@ struct Binding {
     kelm::VendorBinding<PxAcqDll> pxacq{{kPxAcqName, kPxAcqExports, ~0u, false, kQuiet}};
     kelm::VendorBinding<LiveDisplayDll> live_display{{kDefaultLiveDisplay, kLiveDisplayExports, ~0u, false, kQuiet}};
     plat::Event copy_event{plat::Event::Reset::automatic, true};
-    acq_lock_release_fn release_lock = nullptr;
     int32_t last_rate_select = -1;
 };
 
@@ -101,7 +101,7 @@ void close_locked(Binding& b, SystemInfo* record) {
     }
     free_live_display(b);
     if (record != nullptr) {
-        if (b.release_lock != nullptr) b.release_lock(record);
+        upcall_acq_lock_release(record);
         record->acq.acqOpen = 0;
     }
 }
@@ -237,8 +237,3 @@ plat::Event* acq_copy_event() {
 
 int32_t& acq_last_rate_select() { return binding().last_rate_select; }
 
-void acq_set_lock_release(acq_lock_release_fn release) {
-    Binding& b = binding();
-    std::lock_guard guard(b.lock);
-    b.release_lock = release;
-}

@@ -86,12 +86,6 @@ plat::Event* acq_copy_event();
 // forgotten (acq_mgropen forgets it).
 int32_t& acq_last_rate_select();
 
-// Hook through which acq_mgrclose releases the acquisition lock of a
-// record; the acquisition manager registers it when it takes the lock.
-// Until one is registered nothing is released.
-using acq_lock_release_fn = void (*)(SystemInfo* record);
-void acq_set_lock_release(acq_lock_release_fn release);
-
 namespace kelm::acquisition {
 
 // Where "PxAcq.ini" is looked up: in $SystemRoot when it is set, else in

@@ -11,12 +11,12 @@
 #include "can/can_node_ids.h"
 #include "can/can_node_ops.h"
 #include "can/can_nodes.h"
-#include "can/can_seams.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/named_objects.h"
 #include "util/pause.h"
 #include "util/timing.h"
+#include "util/upcalls.h"
 #include "util/vendor_binding.h"
 
 namespace {
@@ -86,7 +86,7 @@ int32_t focus_and_nd_wheel(SystemInfo* si, CanInfo* info) {
         gl_msg_print("%s: Error homing the ND wheel\n", kWho);
         return err;
     }
-    if (const int32_t err = can_llc_mode(si, 1); err != NO_ERROR) return err;
+    if (const int32_t err = upcall_light_mode(si, 1); err != NO_ERROR) return err;
     return set_keypress(can_read_focus_keypress_mode, can_write_focus_keypress_mode, si, info->focusKeypressMode,
                         0x01);
 }

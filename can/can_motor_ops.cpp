@@ -7,9 +7,9 @@
 #include "can/can_node_ids.h"
 #include "can/can_node_ops.h"
 #include "can/can_sdo_ops.h"
-#include "can/can_seams.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "util/upcalls.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ int32_t can_read_dmd_motor2_llcLevel(const SystemInfo* si, uint8_t node, uint16_
 
 int32_t can_write_dmd_motor2_llcLevel(const SystemInfo* si, uint8_t node, uint16_t level, bool inverted) {
     // Signals bus activity unless the automatic light control drives it.
-    const int32_t signal = can_agc_running() ? 0 : 1;
+    const int32_t signal = upcall_agc_running() ? 0 : 1;
     return can_op_write(CanOp::writeMotor2LlcLevel, si, {.node = node}, invert_if(level, inverted), signal);
 }
 

@@ -3,11 +3,11 @@
 #include "calibration/system_info.h"
 #include "can/can_node_ops.h"
 #include "can/can_sdo_ops.h"
-#include "can/can_seams.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "platform/clock.h"
 #include "ramps/ramp_set.h"
+#include "util/upcalls.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int32_t can_start_ramp(SystemInfo* si, int32_t index) {
     int32_t err = bridge ? can_write_ramp_select(si, slot) : can_write_pztramp_select(si, slot);
     if (err != NO_ERROR) return err;
     if (ramp.lastStartTime == 0 && verifies_pi_ramps(si)) {
-        if (err = can_verify_pi_ramp(si, index); err != NO_ERROR) {
+        if (err = upcall_verify_pi_ramp(si, index); err != NO_ERROR) {
             flag_pi_verify_failure(si);
             return err;
         }

@@ -32,8 +32,6 @@ struct Substitute {
 
 // Indexed by kind; entry 0 unused.
 std::array<Substitute, 4> g_substitutes;
-std::atomic<mc_ccl_init_fn> g_ccl_init{nullptr};
-std::atomic<mc_set_focus_zero_fn> g_set_focus_zero{nullptr};
 std::atomic<const char*> g_fkey_labels{nullptr};
 
 bool known_kind(int32_t kind) { return kind >= MC_KIND_NOVA && kind <= MC_KIND_PXX; }
@@ -135,21 +133,6 @@ int32_t mc_select_backend(SystemInfo*, McInfo* info, const char* device) {
 }
 
 void mc_install_device_test() { dev_install_test(DEV_TYPE_MOTION, choose_motion_test); }
-
-void mc_install_ccl_init(mc_ccl_init_fn fn) { g_ccl_init.store(fn); }
-void mc_install_set_focus_zero(mc_set_focus_zero_fn fn) { g_set_focus_zero.store(fn); }
-
-int32_t mc_call_ccl_init(McInfo* info, int32_t axis) {
-    if (const mc_ccl_init_fn fn = g_ccl_init.load()) return fn(info, axis);
-    gl_msg_print("mc_ccl_init: CAN closed-loop axes are not available\n");
-    return ERR_MC_NOT_AVAIL;
-}
-
-int32_t mc_call_set_focus_zero(McInfo* info) {
-    if (const mc_set_focus_zero_fn fn = g_set_focus_zero.load()) return fn(info);
-    gl_msg_print("mc_set_focus_zero: the motion commands are not available\n");
-    return ERR_MC_NOT_AVAIL;
-}
 
 void mc_set_fkey_labels(const char* labels) { g_fkey_labels.store(labels); }
 const char* mc_fkey_labels() { return g_fkey_labels.load(); }

@@ -1,4 +1,4 @@
-// Backend selection and the seams that later layers fill.
+// Backend selection. (Calls into later layers go through util/upcalls.h.)
 //
 // The three backends (serial "nova", PMAC, and the motion wrapper library)
 // are listed once, in mc_builtin_backends; mc_select_backend copies the
@@ -63,18 +63,6 @@ int32_t mc_select_backend(SystemInfo* sys, McInfo* info, const char* device);
 // info->kind, the serial port's input (1), the record's data event (2), or
 // the wrapper library's test (3).
 void mc_install_device_test();
-
-// Seams of later layers, with their behaviour until filled:
-// - the CAN closed-loop set-up of an axis (mc_ccl_init): ERR_MC_NOT_AVAIL
-//   with a message;
-// - setting the focus zero at the current position (mc_set_focus_zero):
-//   ERR_MC_NOT_AVAIL with a message.
-using mc_ccl_init_fn = int32_t (*)(McInfo* info, int32_t axis);
-using mc_set_focus_zero_fn = int32_t (*)(McInfo* info);
-void mc_install_ccl_init(mc_ccl_init_fn fn);
-void mc_install_set_focus_zero(mc_set_focus_zero_fn fn);
-int32_t mc_call_ccl_init(McInfo* info, int32_t axis);
-int32_t mc_call_set_focus_zero(McInfo* info);
 
 // The application's function-key label table, sent to the controller after
 // initialisation (fkey_label); null (the default) sends nothing.

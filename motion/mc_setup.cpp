@@ -15,6 +15,7 @@
 #include "util/dev_table.h"
 #include "util/dirs.h"
 #include "util/files.h"
+#include "util/upcalls.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ int32_t init_steps(SystemInfo* sys, McInfo* info, const char* config_file, const
         a.mode = MC_MODE_UNSET;
         if ((err = gl_mc_ops.set_mode(info, axis, MC_MODE_RELATIVE)) != NO_ERROR) return err;
         if (a.can_closed_loop == 1) {
-            err = mc_call_ccl_init(info, axis);
+            err = upcall_mc_ccl_init(info, axis);
             if (err != NO_ERROR && err != ERR_MC_CAN_CLOSED_LOOP_DMI_INIT) return err;
         }
     }
@@ -146,7 +147,7 @@ int32_t home_at_setup(SystemInfo* sys, McInfo* info) {
         if (is_z && z_homes_itself(*sys, *info)) continue;
         int32_t err = NO_ERROR;
         if (a.homeFound == 0 && (err = gl_mc_ops.find_home(info, axis)) != NO_ERROR) return err;
-        if (is_z && a.homeFound != 0 && (err = mc_call_set_focus_zero(info)) != NO_ERROR) return err;
+        if (is_z && a.homeFound != 0 && (err = upcall_mc_set_focus_zero(info)) != NO_ERROR) return err;
     }
     for (uint16_t axis : {info->a2_axis, info->b2_axis}) {
         if (axis == MC_AXIS_NOT_FOUND) continue;

@@ -21,6 +21,7 @@
 #include "sim/shlib/sim_library.h"
 #include "support/test_support.h"
 #include "util/dirs.h"
+#include "util/upcalls.h"
 
 namespace {
 
@@ -294,14 +295,23 @@ TEST_F(AcqDll, CloseReleasesTheRecordsLock) {
     ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
     auto si = std::make_unique<SystemInfo>();
     si->acq.acqOpen = 1;
-    acq_set_lock_release(release_lock);
+    upcall_install_acq_lock_release(release_lock);
     acq_mgrclose(si.get());
-    acq_set_lock_release(nullptr);
+    upcall_install_acq_lock_release(nullptr);
     EXPECT_EQ(si->acq.acqOpen, 0);
     EXPECT_EQ(si->acq.acqDevCount, 77);
     EXPECT_FALSE(AcqDllUse());
     EXPECT_EQ(acq_copy_event(), nullptr);
     EXPECT_TRUE(contains(pxacq.call_log(), "FreeDeviceResources(record)\n"));
+    // Nobody took the lock: nothing to release, and closing still succeeds.
+    ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
+    si->acq.acqOpen = 1;
+    si->acq.acqDevCount = 0;
+    CaptureMessages messages;
+    acq_mgrclose(si.get());
+    EXPECT_EQ(si->acq.acqOpen, 0);
+    EXPECT_EQ(si->acq.acqDevCount, 0);
+    EXPECT_EQ(messages.text(), "");
 }
 
 // The simulator through the bound exports: enumeration, parameters, a grab

@@ -13,6 +13,7 @@
 #include "platform/named_objects.h"
 #include "support/test_support.h"
 #include "tests/can/node_ops_fixture.h"
+#include "util/upcalls.h"
 
 namespace {
 
@@ -26,34 +27,24 @@ int32_t start_family(SystemInfo* si, CanInfo* info) {
     }
 }
 
+// Stands in for the light-level control, reached through the light-mode
+// upcall: records the last mode asked for.
+int32_t g_light_mode = -1;
+int32_t record_light_mode(SystemInfo*, int32_t mode) {
+    g_light_mode = mode;
+    return NO_ERROR;
+}
+
 class CanFamily : public CanNodeFixture {
 protected:
-    // A fresh simulated instrument of `systemType` and a slot describing it
-    // as the calibration file's defaults do.
-    void instrument(int32_t systemType) {
-        sim_.reset();
-        sim_.add_bridge(kIp, {0, 0x50, 0xC2, 1, 2, 3}, 1, 12);
-        ASSERT_EQ(sim_.add_family(systemType), 0);
-        connect();
-        si_->canInfo = nullptr;  // the fixture's own record, not the slot's
-        sb_release(si_.get());
-        si_->instrBdType = 8;
-        si_->systemType = systemType;
-        si_->pzt = si_->laps = si_->wand = si_->zoomUsed = si_->dualBrushMotor = si_->focusNdw = 1;
-        si_->diffDiskRate = -1;
-        si_->diffDiskFraction = 0.85f;
-        si_->acq.modeRate[0] = 60;
-        si_->llcChannel[0].freq = 35000;
-        si_->llcChannel[0].config = 1;
-        can_info_init(info_);
-        info_.firmwareMajor = 1;
-        info_.firmwareMinor = 12;
-        si_->canInfo = &info_;
-        const bool castor = systemType == 11 || systemType == 13 || systemType == 22 || systemType == 28 ||
-                            systemType == 31 || systemType == 34;
-        if (castor) si_->pzt = 0;
-        if (systemType == 26) si_->laps = 0;
-        if (systemType == 23 || systemType == 30 || systemType == 33) si_->ringSpot = 1;
+    void SetUp() override {
+        CanNodeFixture::SetUp();
+        g_light_mode = -1;
+        upcall_install_light_mode(record_light_mode);
+    }
+    void TearDown() override {
+        upcall_install_light_mode(nullptr);
+        CanNodeFixture::TearDown();
     }
 };
 
@@ -192,6 +183,20 @@ TEST_F(CanFamily, NodeNeverOperational) {
     sim_.set_node(72, true, true, -1);
     EXPECT_EQ(can_vega_on(si_.get(), &info_), NO_ERROR);
     EXPECT_EQ(si_->can.hasWand, 0);
+}
+
+// The ND-wheel families switch the light control to automatic through the
+// light-mode upcall; without it the start-up fails instead of going on.
+TEST_F(CanFamily, LightModeThroughTheUpcall) {
+    instrument(32);
+    EXPECT_EQ(can_vega_on(si_.get(), &info_), NO_ERROR);
+    EXPECT_EQ(g_light_mode, 1);
+
+    instrument(32);
+    upcall_install_light_mode(nullptr);
+    CaptureMessages messages;
+    EXPECT_EQ(can_vega_on(si_.get(), &info_), ERR_NOT_IMPLEMENTED);
+    EXPECT_NE(messages.text().find("upcall_light_mode: not installed\n"), std::string::npos) << messages.text();
 }
 
 TEST_F(CanFamily, WrongProductIds) {

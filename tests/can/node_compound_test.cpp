@@ -9,13 +9,13 @@
 #include "can/can_ndw_status.h"
 #include "can/can_node_ops.h"
 #include "can/can_pdo_cobids.h"
-#include "can/can_seams.h"
 #include "errors/err_codes.h"
 #include "platform/named_objects.h"
 #include "ramps/ramp_set.h"
 #include "support/test_support.h"
 #include "tests/can/node_ops_fixture.h"
 #include "util/app_hooks.h"
+#include "util/upcalls.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ protected:
     }
     void TearDown() override {
         si_->ramps.set = nullptr;
-        can_set_pi_ramp_verifier(nullptr);
+        upcall_install_verify_pi_ramp(nullptr);
         CanCompound::TearDown();
     }
     rr_ramp_t ramps_[2]{};
@@ -219,7 +219,7 @@ TEST_F(CanRampStart, PiVerificationFailureMarksTheBridge) {
     pifoc.type = 2;
     si_->pifocInfo = &pifoc;
     ramps_[0].instrSlot = 5;
-    can_set_pi_ramp_verifier(refuse_ramp);
+    upcall_install_verify_pi_ramp(refuse_ramp);
     // Firmware 1.12 does not verify.
     EXPECT_EQ(can_start_ramp(si_.get(), 0), NO_ERROR);
     EXPECT_EQ(sim_.value(127, 0x2041, 1), 5u);
@@ -230,6 +230,13 @@ TEST_F(CanRampStart, PiVerificationFailureMarksTheBridge) {
     sim_.set_value(127, 0x2010, 2, 0x0100, 2);
     EXPECT_EQ(can_start_ramp(si_.get(), 0), ERR_INVALID_RAMP_INDEX);
     EXPECT_EQ(sim_.value(127, 0x2010, 2), 0x2100u);
+    // Without a verifier the ramp is not passed unchecked.
+    upcall_install_verify_pi_ramp(nullptr);
+    sim_.set_value(127, 0x2010, 2, 0x0100, 2);
+    CaptureMessages messages;
+    EXPECT_EQ(can_start_ramp(si_.get(), 0), ERR_NOT_IMPLEMENTED);
+    EXPECT_EQ(messages.text(), "upcall_verify_pi_ramp: not installed\n");
+    EXPECT_EQ(ramps_[0].lastStartTime, 0);
     si_->pifocInfo = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "calibration/sb_release.h"
 #include "calibration/system_info.h"
 #include "can/can_dll.h"
 #include "can/can_node_ids.h"
@@ -46,6 +47,34 @@ protected:
         const CanDll* dll = can_dll();
         ASSERT_NE(dll, nullptr);
         ASSERT_EQ(dll->CAN_Connect(can_ip_to_word(kIp.data())), CAN_STATUS_OK);
+    }
+
+    // A fresh simulated instrument of `systemType` and a slot describing it
+    // as the calibration file's defaults do.
+    void instrument(int32_t systemType) {
+        sim_.reset();
+        sim_.add_bridge(kIp, {0, 0x50, 0xC2, 1, 2, 3}, 1, 12);
+        ASSERT_EQ(sim_.add_family(systemType), 0);
+        connect();
+        si_->canInfo = nullptr;  // the fixture's own record, not the slot's
+        sb_release(si_.get());
+        si_->instrBdType = 8;
+        si_->systemType = systemType;
+        si_->pzt = si_->laps = si_->wand = si_->zoomUsed = si_->dualBrushMotor = si_->focusNdw = 1;
+        si_->diffDiskRate = -1;
+        si_->diffDiskFraction = 0.85f;
+        si_->acq.modeRate[0] = 60;
+        si_->llcChannel[0].freq = 35000;
+        si_->llcChannel[0].config = 1;
+        can_info_init(info_);
+        info_.firmwareMajor = 1;
+        info_.firmwareMinor = 12;
+        si_->canInfo = &info_;
+        const bool castor = systemType == 11 || systemType == 13 || systemType == 22 || systemType == 28 ||
+                            systemType == 31 || systemType == 34;
+        if (castor) si_->pzt = 0;
+        if (systemType == 26) si_->laps = 0;
+        if (systemType == 23 || systemType == 30 || systemType == 33) si_->ringSpot = 1;
     }
 
     // The SDO calls logged since the last clear_log().

@@ -131,16 +131,16 @@ TEST_F(McInit, ClosedLoopAxesRunTheirSetUpAndToleratePositionInstrumentFaults) {
     sys_.motionCtrlInfo = mc_alloc_info();
     // Without the closed-loop layer the initialisation fails clearly.
     EXPECT_EQ(mc_init(&sys_, config_path_.c_str(), "/dev/ttyS0", 0, 0), ERR_MC_NOT_AVAIL);
-    EXPECT_NE(messages_.text().find("mc_ccl_init: CAN closed-loop axes are not available\n"), std::string::npos);
+    EXPECT_NE(messages_.text().find("upcall_mc_ccl_init: not installed\n"), std::string::npos);
     static int calls_for_axis = -1;
-    mc_install_ccl_init([](McInfo*, int32_t axis) -> int32_t {
+    upcall_install_mc_ccl_init([](McInfo*, int32_t axis) -> int32_t {
         calls_for_axis = axis;
         return ERR_MC_CAN_CLOSED_LOOP_DMI_INIT;
     });
     fake_reset();
     EXPECT_EQ(mc_init(&sys_, config_path_.c_str(), "/dev/ttyS0", 0, 0), NO_ERROR);
     EXPECT_EQ(calls_for_axis, 2);
-    mc_install_ccl_init([](McInfo*, int32_t) -> int32_t { return ERR_MC_CAN_CLOSED_LOOP_AMP_INIT; });
+    upcall_install_mc_ccl_init([](McInfo*, int32_t) -> int32_t { return ERR_MC_CAN_CLOSED_LOOP_AMP_INIT; });
     fake_reset();
     EXPECT_EQ(mc_init(&sys_, config_path_.c_str(), "/dev/ttyS0", 0, 0), ERR_MC_CAN_CLOSED_LOOP_AMP_INIT);
 }

@@ -15,6 +15,7 @@
 #include "motion/mc_model.h"
 #include "support/test_support.h"
 #include "util/dev_table.h"
+#include "util/upcalls.h"
 
 inline constexpr const char* kStageConfig =
     "AXIS 0\nNAME X\nGOT_AXIS 1\nGOT_LIMITS 1\nHOME_TYPE 1\nSTEPS_PER_REV 200\nMICROSTEP 10\n"
@@ -43,8 +44,8 @@ protected:
         }
         sb_release(&sys_);
         while (dev_is_registered(fake().openHandle)) dev_remove_device(fake().openHandle);
-        mc_install_ccl_init(nullptr);
-        mc_install_set_focus_zero(nullptr);
+        upcall_install_mc_ccl_init(nullptr);
+        upcall_install_mc_set_focus_zero(nullptr);
         mc_set_fkey_labels(nullptr);
         fake_unregister();
         sb_release(&gl_sys_info[0]);

@@ -13,7 +13,7 @@ protected:
         sys_.motionCtrl[0].set(config_path_);
         sys_.motionCtrl[1].set("/dev/ttyS0");
         focus_zero_calls = 0;
-        mc_install_set_focus_zero([](McInfo*) -> int32_t {
+        upcall_install_mc_set_focus_zero([](McInfo*) -> int32_t {
             ++focus_zero_calls;
             return NO_ERROR;
         });
@@ -115,9 +115,9 @@ TEST_F(McSetup, FailureAfterOpeningReleasesEverything) {
 }
 
 TEST_F(McSetup, FailureOfTheFocusZeroReleasesEverything) {
-    mc_install_set_focus_zero(nullptr);
+    upcall_install_mc_set_focus_zero(nullptr);
     EXPECT_EQ(mc_setup(&sys_, 0), ERR_MC_NOT_AVAIL);
-    EXPECT_NE(messages_.text().find("mc_set_focus_zero: the motion commands are not available\n"), std::string::npos);
+    EXPECT_NE(messages_.text().find("upcall_mc_set_focus_zero: not installed\n"), std::string::npos);
     EXPECT_EQ(sys_.motionCtrlInfo, nullptr);
     EXPECT_FALSE(dev_is_registered(4242));
 }
