@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kelm/acquisition/live_display_api.h"
-#include "kelm/acquisition/pxacq_api.h"
+#include "acquisition/live_display_api.h"
+#include "acquisition/pxacq_api.h"
 
 struct SystemInfo;
 namespace plat {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kelm/can/kelm_canopen.h"
+#include "can/kelm_canopen.h"
 
 using CanBridgeList = std::array<CAN_BridgeEntry, CAN_MAX_BRIDGES>;
 

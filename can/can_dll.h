@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kelm/can/kelm_canopen.h"
+#include "can/kelm_canopen.h"
 
 // One member per export, named as the export.
 struct CanDll {

@@ -40,6 +40,18 @@ bool take_front(Queue& queue, Record* out) {
     return true;
 }
 
+// The queue's record from the bridge library's: the same fields.
+static_assert(sizeof(PdoRecord) == sizeof(CAN_PdoRecord));
+static_assert(CAN_EMCY_RECORD_BLOCK_SIZE == CAN_EMCY_BLOCK_SIZE);
+PdoRecord to_pdo_record(const CAN_PdoRecord& received) {
+    PdoRecord pdo{};
+    pdo.cobId = received.cobId;
+    pdo.word1 = received.word1;
+    pdo.word2 = received.word2;
+    std::memcpy(pdo.data, received.data, sizeof pdo.data);
+    return pdo;
+}
+
 }  // namespace
 
 void ReceivePdoHandler(int32_t count, int32_t overrun) {
@@ -47,13 +59,13 @@ void ReceivePdoHandler(int32_t count, int32_t overrun) {
     const CanDll* dll = count > 0 ? can_dll() : nullptr;
     if (dll == nullptr) return;
     for (int32_t i = 0; i < count; ++i) {
-        PdoRecord pdo{};
-        const int32_t status = dll->CAN_GetPDO(&pdo);
+        CAN_PdoRecord received{};
+        const int32_t status = dll->CAN_GetPDO(&received);
         if (status != CAN_STATUS_OK) {
             gl_msg_print("ReceivePdoHandler canErr = %d\n", status);
             continue;
         }
-        append(Lock::pdoQueue, queues().pdo, pdo, "ReceivePdoHandler");
+        append(Lock::pdoQueue, queues().pdo, to_pdo_record(received), "ReceivePdoHandler");
     }
 }
 

@@ -6,10 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kelm/can/kelm_canopen.h"
+// A PDO as the bridge library delivers it (the layout of its contract's
+// record, which stays inside the library). Bits 0-6 of the COB-ID are the
+// sending node, bits 7-10 the function code.
+struct PdoRecord {
+    uint32_t cobId;
+    uint32_t word1;  // carried along uninterpreted
+    uint32_t word2;  // carried along uninterpreted
+    uint8_t data[8];
+};
+static_assert(sizeof(PdoRecord) == 20);
+static_assert(offsetof(PdoRecord, data) == 12);
 
-// A PDO as the bridge library delivers it.
-using PdoRecord = CAN_PdoRecord;
+// Bytes of an emergency block: error code, error register, manufacturer
+// bytes and two unused.
+inline constexpr size_t CAN_EMCY_RECORD_BLOCK_SIZE = 12;
 
 // Function codes of the COB-ID (bits 7-10) and the node bits (0-6).
 inline constexpr uint32_t CAN_COB_NODE_MASK = 0x7F;
@@ -34,7 +45,7 @@ static_assert(offsetof(EmcyRecord, errorCode) == 8);
 static_assert(offsetof(EmcyRecord, errorRegister) == 12);
 static_assert(offsetof(EmcyRecord, manufacturer) == 13);
 static_assert(offsetof(EmcyRecord, last) == 20);
-static_assert(offsetof(EmcyRecord, last) - offsetof(EmcyRecord, errorCode) == CAN_EMCY_BLOCK_SIZE);
+static_assert(offsetof(EmcyRecord, last) - offsetof(EmcyRecord, errorCode) == CAN_EMCY_RECORD_BLOCK_SIZE);
 
 // The one kind of CanEventRecord produced.
 inline constexpr int32_t CAN_EVENT_EMERGENCY = 2;

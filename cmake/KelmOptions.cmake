@@ -74,33 +74,32 @@ function(kelm_publish_headers)
   endforeach()
 endfunction()
 
-# kelm_add_subsystem([SUBDIRS <dirs...>] [INTERNAL <headers...>]): adds
-# every .cpp of the calling folder (and of the folders named by SUBDIRS) to
-# the library, and every .h/.inc as a public header (kelm/<folder>/<header>,
-# see kelm_publish_headers), except the headers named by INTERNAL (paths
-# relative to the folder): those are the subsystem's own details and test
-# seams, never installed; the library's sources and its tests reach them
-# through the private include path of the source tree (target kelm_internal).
+# kelm_add_subsystem([SUBDIRS <dirs...>] [PUBLIC <headers...>]): adds every
+# .cpp of the calling folder (and of the folders named by SUBDIRS) to the
+# library. Its headers are private unless named by PUBLIC (paths relative to
+# the folder): those are published (kelm/<folder>/<header>, see
+# kelm_publish_headers) and installed. Private headers (the subsystem's own
+# details, test seams, vendor contract headers) are reached by the library's
+# sources and its tests through the private include path of the source tree
+# (target kelm_internal), never installed.
 function(kelm_add_subsystem)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;INTERNAL" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;PUBLIC" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
   endforeach()
   set(sources)
-  set(headers)
   foreach(dir IN LISTS dirs)
     file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    file(GLOB dir_headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.inc)
     list(APPEND sources ${dir_sources})
-    list(APPEND headers ${dir_headers})
   endforeach()
-  foreach(internal IN LISTS ARG_INTERNAL)
-    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${internal})
+  set(headers)
+  foreach(public IN LISTS ARG_PUBLIC)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${public})
     if(NOT EXISTS ${path})
-      message(FATAL_ERROR "kelm_add_subsystem: no internal header ${path}")
+      message(FATAL_ERROR "kelm_add_subsystem: no public header ${path}")
     endif()
-    list(REMOVE_ITEM headers ${path})
+    list(APPEND headers ${path})
   endforeach()
   target_sources(kelm_objects PRIVATE ${sources})
   kelm_publish_headers(${headers})

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kelm/motion/mwi_api.h"
+#include "motion/mwi_api.h"
 
 struct McInfo;
 struct SystemInfo;
