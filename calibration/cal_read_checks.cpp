@@ -5,6 +5,7 @@
 #include "calibration/cal_names.h"
 #include "calibration/cal_read_error.h"
 #include "calibration/setting_table.h"
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 
@@ -36,12 +37,12 @@ int32_t cal_check_complete(const SystemInfo& si, uint16_t given, int32_t light_v
     if (system == 0) return incomplete("Missing system type info.");
     if ((given & CAL_GIVEN_VERSION) == 0) return incomplete("Missing frame grabber and instrument board Version info.");
     if (!one_of(board, {0, 5, 8, 9}) && !comm) return incomplete("Missing InstrComm info.");
-    if (one_of(system, {14, 16, 17}) && (given & CAL_GIVEN_INVERT_DATA) == 0) {
+    if (system_has(system, kInvertDataRequired) && (given & CAL_GIVEN_INVERT_DATA) == 0) {
         return incomplete("Missing InvertData info.");
     }
     if (board == CAL_BOARD_CAN && !comm) return incomplete("Missing MAC Address for CAN bus.");
     if (system == 16 && si.motionCtrl[0].empty()) gl_msg_print("Missing MotionCtrl info.\n");
-    if (system == 19 || system == 30) {
+    if (system_has(system, kWaveMonitorOpd)) {
         if ((given & CAL_GIVEN_WM_LINK) == 0) {
             gl_msg_print("Calibration file missing wave monitor comm info\n");
             return ERR_SB_CALFILE_INCOMPLETE;
@@ -51,21 +52,21 @@ int32_t cal_check_complete(const SystemInfo& si, uint16_t given, int32_t light_v
             return ERR_SB_CALFILE_INCOMPLETE;
         }
     }
-    if (one_of(system, {27, 32, 33}) && (given & CAL_GIVEN_SYS_GAIN) == 0) {
+    if (system_has(system, kSystemGain) && (given & CAL_GIVEN_SYS_GAIN) == 0) {
         gl_msg_print("Calibration file missing system gain.\n");
     }
     if ((given & CAL_GIVEN_BPIX_FILE) != 0 && (given & CAL_GIVEN_BAD_PIXELS) != 0) {
         cal_read_error("Bad Camera pixels specified twice using: camera bad or bpixels and camera bpix");
         return ERR_SB_CALFILE_INVALID;
     }
-    if ((given & CAL_GIVEN_LLC_TARGET) == 0 && (board == CAL_BOARD_VEGA || one_of(system, {23, 25, 26, 30, 33}))) {
+    if ((given & CAL_GIVEN_LLC_TARGET) == 0 && (board == CAL_BOARD_VEGA || system_has(system, kLlcTargetRequired))) {
         return incomplete("Missing LLCTarget info.");
     }
     if (si.frameGrabberType != 0 && si.cameraType == 0) return incomplete("Missing Camera Type info.");
     if ((board == CAL_BOARD_WEZEN || board == CAL_BOARD_ANTARES) && light_values == 0) {
         return incomplete("Missing Light info.");
     }
-    if (one_of(system, {5, 7, 11, 13, 16, 20, 22, 28, 31, 34}) && (given & CAL_GIVEN_PIFOC) == 0) {
+    if (system_has(system, kPifocLineRequired) && (given & CAL_GIVEN_PIFOC) == 0) {
         return incomplete("Missing PIFOC info.");
     }
     return NO_ERROR;
@@ -80,14 +81,14 @@ void cal_derive_llc_ranges(SystemInfo& si, int32_t llc_pairs) {
             if (none) set_range(si.llcRange, 10, 159);
             break;
         case CAL_BOARD_ANTARES:
-            if (si.systemType == 21) {
+            if (system_has(si.systemType, kLightByExposure)) {
                 fomalhaut_range();
             } else if (none) {
                 set_range(si.llcRange, 0, 4095);
             }
             break;
         case CAL_BOARD_NOTNEEDED:
-            if (si.systemType == 21) {
+            if (system_has(si.systemType, kLightByExposure)) {
                 fomalhaut_range();
             } else {
                 set_range(si.llcRange, 10, 159);
@@ -128,6 +129,10 @@ void cal_correct_accessories(SystemInfo& si) {
 
 bool sb_has_dual_brush_motor_board(const SystemInfo& si) {
     if (si.instrBdType != CAL_BOARD_CAN) return false;
-    if (si.systemType == 11 || si.systemType == 13) return true;
-    return one_of(si.systemType, {22, 28, 29, 31, 34, 35}) && si.dualBrushMotor != 0;
+    switch (system_traits(si.systemType).dualBrushMotor) {
+        case DualBrushMotor::always: return true;
+        case DualBrushMotor::optional: return si.dualBrushMotor != 0;
+        case DualBrushMotor::none: return false;
+    }
+    return false;
 }

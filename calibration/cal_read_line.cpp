@@ -9,6 +9,7 @@
 #include "calibration/cal_subrecords_alloc.h"
 #include "calibration/cal_vocab.h"
 #include "calibration/setting_table.h"
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 
 namespace {
@@ -430,7 +431,7 @@ void read_light(CalReadState& st, const SettingLine& line) {
         si.wavelength[0] = metres;
         for (int i = 1; i < kCalLightEntries; ++i) si.wavelength[i] = 0.0;
     };
-    if (si.systemType == 21) {
+    if (system_has(si.systemType, kSingleWavelength)) {
         first_only(655e-9);
     } else if (si.instrBdType == CAL_BOARD_ANTARES) {
         first_only(12.75e-6);
@@ -548,7 +549,7 @@ void read_ftp_temperature(CalReadState& st, const SettingLine& line) {
 
 bool ring_spot_instrument(const SystemInfo& si) {
     if (si.instrBdType == CAL_BOARD_VEGA) return true;
-    return si.instrBdType == CAL_BOARD_CAN && (si.systemType == 23 || si.systemType == 30 || si.systemType == 33);
+    return si.instrBdType == CAL_BOARD_CAN && system_has(si.systemType, kRingSpot);
 }
 
 WalkResult read_special(CalReadState& st, const SettingLine& line, int32_t token) {

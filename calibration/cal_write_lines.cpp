@@ -11,6 +11,7 @@
 #include "calibration/cal_vocab.h"
 #include "calibration/sb_reset.h"
 #include "calibration/setting_table.h"
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 
 namespace {
@@ -26,13 +27,6 @@ bool is_plain_word(std::string_view text) {
         if (cal_is_blank(c) || c == '"' || c == '\r' || c == '\n') return false;
     }
     return true;
-}
-
-bool one_of(int32_t v, std::initializer_list<int32_t> set) {
-    for (int32_t x : set) {
-        if (x == v) return true;
-    }
-    return false;
 }
 
 bool is_set(double v) { return v < kMaxSingle; }
@@ -135,7 +129,7 @@ void Writer::write_light(const SettingLine& line) {
     // Light line reads as; written, the reader would fill all four entries.
     // Where a Light line sets only what it gives, it is written: boards 1
     // and 5 need it to pass the reader's check.
-    const bool fills_all = si_.systemType != 21 && si_.instrBdType != CAL_BOARD_ANTARES &&
+    const bool fills_all = !system_has(si_.systemType, kSingleWavelength) && si_.instrBdType != CAL_BOARD_ANTARES &&
                            si_.instrBdType != CAL_BOARD_FTP && si_.instrBdType != CAL_BOARD_CAN;
     bool reset_state = fills_all && type == CAL_LIGHT_HENE && si_.wavelength[0] == kCalDefaultWavelength;
     for (int k = 0; k < kCalLightEntries; ++k) {
@@ -164,8 +158,8 @@ void Writer::write_llc_range(const SettingLine& line) {
     auto differs = [](const uint16_t (&r)[2], uint16_t lo, uint16_t hi) { return r[0] != lo || r[1] != hi; };
     int level = 0;
     if ((board == CAL_BOARD_VEGA || board == CAL_BOARD_DENEB) && differs(si_.llcRange, 10, 159)) level = 1;
-    if ((board == CAL_BOARD_ANTARES || system == 21) && differs(si_.llcRange, 0, 4095)) level = 1;
-    if (board == CAL_BOARD_CAN && one_of(system, {11, 13, 22, 28, 29, 34, 35}) && differs(si_.llcRange, 0, 65535)) {
+    if ((board == CAL_BOARD_ANTARES || system_has(system, kLightByExposure)) && differs(si_.llcRange, 0, 4095)) level = 1;
+    if (board == CAL_BOARD_CAN && system_has(system, kLlcRange16Bit) && differs(si_.llcRange, 0, 65535)) {
         level = 1;
     }
     if (board == CAL_BOARD_WEZEN || (board == CAL_BOARD_CAN && system == 31)) {
@@ -190,7 +184,7 @@ void Writer::write_llc_range(const SettingLine& line) {
 }
 
 void Writer::write_mags(const SettingLine& line, const double* mags) {
-    if (one_of(si_.systemType, {14, 16, 17, 21})) {
+    if (system_has(si_.systemType, kSysMagWritten)) {
         // The fixed form reads back as two magnifications: without any it
         // would invent them.
         if (si_.magCount == 0) return;
@@ -412,7 +406,7 @@ void Writer::write_line(const SettingLine& line) {
         // or the value would be lost, and board 3, whose files the reader
         // refuses without it.
         case 20:
-            if (one_of(s.systemType, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}) ||
+            if (system_has(s.systemType, kLlcTargetWritten) ||
                 s.llcTarget != kCalDefaultLlcTarget || board == CAL_BOARD_VEGA) {
                 simple(line);
             }
@@ -434,7 +428,7 @@ void Writer::write_line(const SettingLine& line) {
             put_int(s.pifocInfo->id);
             // Scale and beta are written for other systems too when they are
             // not the values a Pifoc line without them gives.
-            if (one_of(s.systemType, {5, 7, 11, 13, 16, 20}) || s.pifocInfo->scale != kCalPifocDefaultScale ||
+            if (system_has(s.systemType, kPifocLineWritten) || s.pifocInfo->scale != kCalPifocDefaultScale ||
                 s.pifocInfo->beta != kCalPifocDefaultBeta) {
                 put_real("%.6f", s.pifocInfo->scale);
                 put_real("%.6f", s.pifocInfo->beta);
@@ -503,7 +497,7 @@ void Writer::write_line(const SettingLine& line) {
                 end();
             }
             return;
-        case 46: if (s.systemType == 17) simple(line); return;
+        case 46: if (system_has(s.systemType, kLightInstrument)) simple(line); return;
         case 49:
             if (!s.motionCtrl[0].empty() && !s.motionCtrl[1].empty()) simple(line);
             return;
@@ -523,7 +517,7 @@ void Writer::write_line(const SettingLine& line) {
         // Systems 19 and 30 get an OPD of 0 too: the reader refuses their
         // files without one.
         case 56:
-            if (first > 0 || (k == cal_tok("wmmonopd") && one_of(s.systemType, {19, 30}))) simple(line, "%f");
+            if (first > 0 || (k == cal_tok("wmmonopd") && system_has(s.systemType, kWaveMonitorOpd))) simple(line, "%f");
             return;
         case 57:
             if (!(first > 0 && std::isfinite(first))) return;
@@ -563,7 +557,7 @@ void Writer::write_line(const SettingLine& line) {
             return;
         // Systems 14, 16 and 17 get InvertData 0 too: the reader refuses
         // their files without the line.
-        case 47: if (first != 0 || one_of(s.systemType, {14, 16, 17})) simple(line); return;
+        case 47: if (first != 0 || system_has(s.systemType, kInvertDataRequired)) simple(line); return;
         default:  // Unit, Camera Align, Camera Options, ADC Clock, LLC Options, the flags and numbers "≠ 0"
             if (line.kind == CalLineKind::Values && first != 0) simple(line);
             return;

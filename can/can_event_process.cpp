@@ -2,6 +2,7 @@
 // device table's test of the CAN network.
 #include <new>
 
+#include "calibration/cal_names.h"
 #include "calibration/system_info.h"
 #include "can/can_events.h"
 #include "can/can_ndw_status.h"
@@ -16,8 +17,6 @@ using kelm::can_detail::LockHold;
 using kelm::can_detail::queues;
 
 namespace {
-
-constexpr int32_t kBoardCan = 8;
 
 // Zoom and turret tracking; guarded by the CAN event lock.
 PdoDecodeState g_decode_state;
@@ -45,7 +44,7 @@ bool pop_input(Lock lock, std::deque<Record>& queue, Record& out) {
 
 PdoDecodeFacts facts_of(const SystemInfo* si) {
     if (si == nullptr) return {};
-    return PdoDecodeFacts{si->instrBdType == kBoardCan, si->systemType, si->turret};
+    return PdoDecodeFacts{si->instrBdType == CAL_BOARD_CAN, si->systemType, si->turret};
 }
 
 int32_t device_poll(dev_handle_t, void* context) {

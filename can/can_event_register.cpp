@@ -1,5 +1,6 @@
 // Creating the queue locks and registering the handlers and PDOs with the
 // bridge library.
+#include "calibration/cal_names.h"
 #include "calibration/system_info.h"
 #include "can/can_dll.h"
 #include "can/can_events.h"
@@ -9,8 +10,6 @@
 #include "errors/msg.h"
 
 namespace {
-
-constexpr int32_t kBoardCan = 8;
 
 int32_t report_status(const char* who, int32_t status) {
     if (status == CAN_STATUS_OK) return NO_ERROR;
@@ -40,7 +39,7 @@ int32_t can_register_events(SystemInfo* si, int32_t on) {
 }
 
 int32_t can_register_pdos(const SystemInfo* si) {
-    if (si == nullptr || si->instrBdType != kBoardCan) return NO_ERROR;
+    if (si == nullptr || si->instrBdType != CAL_BOARD_CAN) return NO_ERROR;
     const CanDll* dll = can_dll();
     if (dll == nullptr) return NO_ERROR;
     const int32_t product = si->canInfo != nullptr ? si->canInfo->brushMotorProductId : -1;

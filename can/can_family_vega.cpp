@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "calibration/system_info.h"
+#include "calibration/system_traits.h"
 #include "can/can_dll.h"
 #include "can/can_family.h"
 #include "can/can_ndw_status.h"
@@ -169,11 +170,11 @@ int32_t bring_up_nodes(SystemInfo* si, CanInfo* info) {
             err != NO_ERROR) {
             return err;
         }
-        if (si->systemType == 26) {
+        if (system_has(si->systemType, kAuxMotor)) {
             if (const int32_t err = aux_motor_to_rest(si); err != NO_ERROR) return err;
         }
     }
-    const int32_t out = si->systemType == 26 ? 4 : si->cameraType == kCameraType29 ? 1 : 0;
+    const int32_t out = system_has(si->systemType, kAuxMotor) ? 4 : si->cameraType == kCameraType29 ? 1 : 0;
     if (out != 0) {
         if (const int32_t err = can_bridge_write_digitalout(si, static_cast<uint8_t>(out)); err != NO_ERROR) return err;
         u_sleep_ms(kDigitalOutPauseMs);
@@ -238,7 +239,7 @@ int32_t can_vega_on(SystemInfo* si, CanInfo* info) {
         {si->zoomUsed != 0 && can.hasZoomDiffuser == 0, "Missing the CAN Zoom & Diffuser Disk node\n"},
         {si->ringSpot != 0 && can.hasRingSpotDiffuser == 0, "Missing the CAN Ring/Spot & Diffuser Disk node\n"},
         {si->focusNdw != 0 && can.hasFocusNdw == 0, "Missing the CAN Focus & ND Wheel node\n"},
-        {si->systemType == 26 && can.hasAuxMotor == 0, "Missing the CAN Auxiliary Motor node\n"},
+        {system_has(si->systemType, kAuxMotor) && can.hasAuxMotor == 0, "Missing the CAN Auxiliary Motor node\n"},
     };
     for (const auto& c : checks) {
         if (c.missing) {

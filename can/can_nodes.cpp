@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calibration/cal_read_checks.h"
 #include "calibration/system_info.h"
 #include "can/can_dll.h"
 #include "can/can_node_ids.h"
@@ -71,12 +72,7 @@ bool get_operational_node(const SystemInfo* si, uint8_t node, const char* name, 
 }
 
 bool can_dual_brush_motor_required(const SystemInfo* si) {
-    if (si == nullptr || si->instrBdType != CAN_INSTR_BOARD) return false;
-    switch (si->systemType) {
-        case 11: case 13: return true;
-        case 22: case 28: case 29: case 31: case 34: case 35: return si->dualBrushMotor != 0;
-        default: return false;
-    }
+    return si != nullptr && sb_has_dual_brush_motor_board(*si);
 }
 
 int32_t can_init_node_availability(SystemInfo* si) {

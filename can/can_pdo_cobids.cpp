@@ -21,16 +21,17 @@ bool zoom_reports_position(int32_t zoom, int32_t product) {
 }  // namespace
 
 PdoCobIds can_pdo_cob_ids(int32_t systemType, int32_t turret, int32_t zoom, int32_t brushMotorProductId) {
-    switch (systemType) {
-        case 11: case 13: case 22: case 29: case 31: case 35: {
-            PdoCobIds r;
-            if (turret == CAN_TURRET_ENCODED) r.ids[static_cast<size_t>(r.count++)] = 0x1BF;
-            if (zoom_reports_position(zoom, brushMotorProductId)) r.ids[static_cast<size_t>(r.count++)] = 0x2BF;
-            return r;
-        }
-        case 23: case 30: case 32: case 33: return list({0x1C0, 0x1C8, 0x1C9, 0x2C0, 0x2C4});
-        case 25: return list({0x1C8, 0x1C9, 0x2C0, 0x2C4});
-        case 26: return list({0x1C8, 0x1C9, 0x2C0});
-        default: return {};
+    const PdoFamily family = can_pdo_family(systemType);
+    if (family.brushMotor) {
+        PdoCobIds r;
+        if (turret == CAN_TURRET_ENCODED) r.ids[static_cast<size_t>(r.count++)] = 0x1BF;
+        if (zoom_reports_position(zoom, brushMotorProductId)) r.ids[static_cast<size_t>(r.count++)] = 0x2BF;
+        return r;
     }
+    // The Vega families: the focus PDO, both wands, the ND wheel and, with a
+    // ring/spot optic, its node.
+    if (family.focus) return list({0x1C0, 0x1C8, 0x1C9, 0x2C0, 0x2C4});
+    if (family.ringSpot) return list({0x1C8, 0x1C9, 0x2C0, 0x2C4});
+    if (family.wand) return list({0x1C8, 0x1C9, 0x2C0});
+    return {};
 }

@@ -1,5 +1,7 @@
 #include "can/can_pdo_decode.h"
 
+#include "calibration/system_traits.h"
+
 namespace {
 
 constexpr uint32_t kNodeBrushMotor = 63;
@@ -66,18 +68,12 @@ void decode_ring_spot(const PdoRecord& pdo, PdoDecodeResult& r) {
 }  // namespace
 
 PdoFamily can_pdo_family(int32_t systemType) {
-    switch (systemType) {
-        case 11: case 13: case 22: case 29: case 31: case 35:
-            return PdoFamily{.brushMotor = true};
-        case 23: case 30: case 32: case 33:
-            return PdoFamily{.wand = true, .ndw = true, .ringSpot = true, .focus = true};
-        case 25:
-            return PdoFamily{.wand = true, .ndw = true, .ringSpot = true};
-        case 26:
-            return PdoFamily{.wand = true, .ndw = true};
-        default:
-            return PdoFamily{};  // 28, 34 and the rest: no PDO events
-    }
+    const uint32_t facts = system_traits(systemType).facts;
+    return PdoFamily{.brushMotor = (facts & kPdoBrushMotor) != 0,
+                     .wand = (facts & kPdoWand) != 0,
+                     .ndw = (facts & kPdoNdWheel) != 0,
+                     .ringSpot = (facts & kPdoRingSpot) != 0,
+                     .focus = (facts & kPdoFocus) != 0};
 }
 
 PdoDecodeResult can_decode_pdo(const PdoDecodeFacts& facts, PdoDecodeState& state, const PdoRecord& pdo) {

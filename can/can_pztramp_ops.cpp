@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "calibration/system_info.h"
+#include "calibration/system_traits.h"
 #include "can/can_node_ops.h"
 #include "can/can_ramp_frame.h"
 #include "can/can_sdo_ops.h"
@@ -39,7 +40,7 @@ int32_t can_read_pztramp_valid(const SystemInfo* si, int32_t slot, uint8_t* vali
 int32_t can_write_pztramp_trigger(const SystemInfo* si, int32_t slot, const rr_ramp_hdr_t& hdr) {
     if (!can_on_can(si)) return ERR_WRONG_INSTR_BOARD;
     // System type 25 counts half frames.
-    const bool halfFrames = si->systemType == 25;
+    const bool halfFrames = system_has(si->systemType, kHalfFramePztRamps);
     const CanFrameNumber frame = can_ramp_frame_number(hdr, halfFrames ? 2 : 1, halfFrames ? 1 : 0);
     if (!frame.valid || frame.value > kMaxFrame) {
         gl_msg_print("%s: calculated frameNumber=%d outside of valid range [%d,%d]\n", "can_write_pztramp_trigger",

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "calibration/system_info.h"
+#include "calibration/system_traits.h"
 #include "can/can_node_ops.h"
 #include "can/can_sdo_ops.h"
 #include "errors/err_codes.h"
@@ -15,8 +16,7 @@ constexpr int32_t kPollMs = 250;
 constexpr int32_t kMaxPolls = 500;
 
 bool status_polled(const SystemInfo* si) {
-    const int32_t t = si->systemType;
-    return (t == 23 || t == 30 || t == 32) && si->can.hasRingSpotDiffuser != 0;
+    return system_has(si->systemType, kRingSpotStatusPolled) && si->can.hasRingSpotDiffuser != 0;
 }
 
 // Drives the motor towards the position and, with `wait`, until it stops.

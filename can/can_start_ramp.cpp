@@ -1,6 +1,7 @@
 // Starting a ramp of the loaded set on the bridge's or a PZT node's ramp
 // generator.
 #include "calibration/system_info.h"
+#include "calibration/system_traits.h"
 #include "can/can_node_ops.h"
 #include "can/can_sdo_ops.h"
 #include "errors/err_codes.h"
@@ -13,15 +14,6 @@ namespace {
 
 constexpr uint16_t kPiVerifyFailedBit = 0x2000;
 
-enum class Generator { none, bridge, pzt };
-
-Generator generator_of(int32_t systemType) {
-    switch (systemType) {
-        case 11: case 13: case 22: case 28: case 31: case 34: return Generator::bridge;
-        case 23: case 25: case 26: case 29: case 35: return Generator::pzt;
-        default: return Generator::none;
-    }
-}
 
 bool verifies_pi_ramps(const SystemInfo* si) {
     const CanInfo* info = si->canInfo;
@@ -40,10 +32,10 @@ int32_t can_start_ramp(SystemInfo* si, int32_t index) {
     if (!can_on_can(si)) return ERR_WRONG_INSTR_BOARD;
     if (si->ramps.set == nullptr) return ERR_NO_RAMP_INFO;
     if (index < 0 || index >= si->ramps.count) return ERR_INVALID_RAMP_INDEX;
-    const Generator gen = generator_of(si->systemType);
-    if (gen == Generator::none) return ERR_INTERNAL_TQ;
+    const CanRampNode gen = system_traits(si->systemType).canRamps;
+    if (gen == CanRampNode::none) return ERR_INTERNAL_TQ;
     rr_ramp_t& ramp = si->ramps.set[index];
-    const bool bridge = gen == Generator::bridge;
+    const bool bridge = gen == CanRampNode::bridge;
 
     const int32_t slot = ramp.instrSlot;
     int32_t err = bridge ? can_write_ramp_select(si, slot) : can_write_pztramp_select(si, slot);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "calibration/system_info.h"
+#include "calibration/system_traits.h"
 #include "can/can_activity.h"
 #include "can/can_events.h"
 #include "errors/msg.h"
@@ -73,9 +74,8 @@ void run(uint16_t timeoutSeconds) {
 }  // namespace
 
 bool sleep_mode_applicable(const SystemInfo* si) {
-    if (si == nullptr || si->instrBdType != 8 || si->sleepTimeout == 0) return false;
-    const int32_t t = si->systemType;
-    return t == 23 || t == 25 || t == 30 || t == 32;
+    if (si == nullptr || si->instrBdType != CAL_BOARD_CAN || si->sleepTimeout == 0) return false;
+    return system_has(si->systemType, kSleepMode);
 }
 
 void sleep_mode_start(SystemInfo* si) {

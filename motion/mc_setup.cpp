@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calibration/system_info.h"
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
@@ -19,14 +20,9 @@
 
 namespace {
 
-// System types whose Z axis is left to the focus drive when it homes itself.
-constexpr int32_t kSelfHomingZSystems[] = {5, 6, 7, 11, 12, 13, 22, 28, 29, 31, 34, 35};
-
+// Whether the Z axis is left to the focus drive, which homes itself.
 bool z_homes_itself(const SystemInfo& sys, const McInfo& info) {
-    for (int32_t type : kSelfHomingZSystems) {
-        if (type == sys.systemType) return mc_feature_supported(2, &info, mc_pzt_id(&sys));
-    }
-    return false;
+    return system_has(sys.systemType, kZHomedByDrive) && mc_feature_supported(2, &info, mc_pzt_id(&sys));
 }
 
 // A fresh record that keeps its stack arrays (they live as long as McInfo)

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "calibration/cal_names.h"
 #include "calibration/system_info.h"
 #include "can/can_events.h"
 #include "errors/err_codes.h"
@@ -17,10 +18,9 @@
 
 namespace {
 
-constexpr int32_t kBoardCan = 8;
 constexpr uint32_t kIdlePauseMs = 1000;
 
-bool on_can(const SystemInfo* sys) { return sys != nullptr && sys->instrBdType == kBoardCan; }
+bool on_can(const SystemInfo* sys) { return sys != nullptr && sys->instrBdType == CAL_BOARD_CAN; }
 
 // The library's error text, never null.
 const char* error_text(const MwiFunctions& f, MWI_Handle handle) {

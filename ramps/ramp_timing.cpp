@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 
 int32_t rr_calc_time_til_offset_crossing(rr_ramp_t* ramp, double point_rate_khz) {
@@ -47,14 +48,14 @@ int32_t rr_get_offset_distance(const rr_ramp_t* ramp, double* distance) {
 int32_t rr_ramp_duration_ms(const rr_ramp_hdr_t& hdr) {
     if (!(hdr.sampleClkFreq > 0)) return 1;
     double ms = hdr.nPoints / static_cast<double>(hdr.sampleClkFreq);
-    if (hdr.instrBdType == 3 || hdr.instrBdType == 6) ms *= hdr.updateRate + 1.0;
+    if (hdr.instrBdType == CAL_BOARD_VEGA || hdr.instrBdType == CAL_BOARD_DENEB) ms *= hdr.updateRate + 1.0;
     const double rounded = std::floor(ms + 0.5);
     if (!(rounded >= 1)) return 1;
     return rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
 }
 
 int32_t rr_ramp_direction(int32_t system_type, int32_t pifoc_polarity, int32_t ramp_rising) {
-    int sense = (system_type == 22 || system_type == 28 || system_type == 31 || system_type == 34) ? 1 : -1;
+    int sense = system_has(system_type, kRampRisingPositive) ? 1 : -1;
     if (pifoc_polarity == -1) sense = -sense;
     if (ramp_rising == 0) sense = -sense;
     return sense > 0 ? 1 : 2;

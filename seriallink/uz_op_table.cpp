@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 #include "seriallink/uz_cmd.h"
 #include "seriallink/uz_commands.h"
@@ -95,11 +96,12 @@ constexpr uz_op_t k_ops[] = {
 // The column of `board` and the board whose command table the row uses.
 uz_on_t column(const uz_op_t& op, const SystemInfo& si, int32_t& table_board) {
     if (op.route == uz_route_t::pifoc_system) {
-        switch (si.systemType) {
-            case 5: case 7: case 11: case 13: case 20: table_board = 1; return op.board1;
-            case 16: table_board = 7; return op.board7;
-            default: return uz_on_t::skip;
+        switch (system_traits(si.systemType).pifocOps) {
+            case PifocOps::board1: table_board = CAL_BOARD_WEZEN; return op.board1;
+            case PifocOps::board7: table_board = CAL_BOARD_FTP; return op.board7;
+            case PifocOps::none: return uz_on_t::skip;
         }
+        return uz_on_t::skip;
     }
     table_board = si.instrBdType;
     switch (si.instrBdType) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "calibration/cal_names.h"
 #include "errors/err_codes.h"
 #include "platform/clock.h"
 #include "seriallink/uz_op_table.h"
@@ -116,7 +117,7 @@ int32_t uz_camera_res(SystemInfo* si, uint8_t value) { return run(si, "uz_camera
 int32_t uz_custom_camera(SystemInfo* si) {
     if (si == nullptr) return ERR_SYS_INFO_NOT_AVAIL;
     const uint8_t* c = si->customCamera;
-    if (si->instrBdType == 3) {
+    if (si->instrBdType == CAL_BOARD_VEGA) {
         const std::array<uint8_t, 2> bytes = {c[0], c[1]};
         return run(si, "uz_custom_camera", 0, bytes);
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calibration/cal_names.h"
 #include "errors/err_codes.h"
 #include "seriallink/uz_board_error.h"
 #include "seriallink/uz_cmd.h"
@@ -126,7 +127,7 @@ int32_t uz_ramp_updaterate(SystemInfo* instrument, uint8_t slot, uint16_t update
     Answer a{};
     const int32_t err = send(instrument, "RAMP_UPDATERATE", Params{}.u8(slot).u16(updateRate), a.data());
     if (err != NO_ERROR) return err;
-    const uint8_t invalid_index = instrument->instrBdType == 1 ? 23 : 19;
+    const uint8_t invalid_index = instrument->instrBdType == CAL_BOARD_WEZEN ? 23 : 19;
     return a[1] == invalid_index ? ERR_INVALID_RAMP_INDEX : NO_ERROR;
 }
 
@@ -139,7 +140,7 @@ int32_t uz_pzt3_ramp(SystemInfo* instrument, const uint16_t gains[3]) {
     if (gains == nullptr) return ERR_INVALID_PARAM;
     if (instrument == nullptr) return ERR_SYS_INFO_NOT_AVAIL;
     if (!uz_is_serial_board(instrument->instrBdType)) return ERR_WRONG_INSTR_BOARD;
-    if (instrument->instrBdType != 3) return NO_ERROR;  // no large-aperture drive on these boards
+    if (instrument->instrBdType != CAL_BOARD_VEGA) return NO_ERROR;  // no large-aperture drive on these boards
     return send(instrument, "PZT3_RAMP", gain_params(gains), nullptr);
 }
 

@@ -3,6 +3,7 @@
 // and the sense of the focus movement.
 #include <algorithm>
 
+#include "calibration/cal_names.h"
 #include "calibration/cal_subrecords.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
@@ -12,24 +13,22 @@
 
 namespace {
 
-constexpr int32_t kCanBoard = 8;
-
 int32_t pifoc_type(const SystemInfo& si) { return si.pifocInfo != nullptr ? si.pifocInfo->type : 0; }
 
 int32_t time_to_offset(const SystemInfo& si, rr_ramp_t& ramp) {
     const rr_ramp_hdr_t& h = ramp.hdr;
-    if (si.instrBdType == kCanBoard && pifoc_type(si) != 0) {
+    if (si.instrBdType == CAL_BOARD_CAN && pifoc_type(si) != 0) {
         // A digital controller plays the scan evenly, crossing it halfway.
         ramp.timeToOffset = h.scanLen / 2.0 / (h.rampSlope / 1000.0) / h.cameraRate;
         return NO_ERROR;
     }
-    const double rate = si.instrBdType == kCanBoard ? h.sampleClkFreq : 4000.0 / (65536.0 - h.updateRate);
+    const double rate = si.instrBdType == CAL_BOARD_CAN ? h.sampleClkFreq : 4000.0 / (65536.0 - h.updateRate);
     return rr_calc_time_til_offset_crossing(&ramp, rate);
 }
 
 int32_t set_scan_figures(const SystemInfo& si, rr_ramp_t& ramp) {
     const rr_ramp_hdr_t& h = ramp.hdr;
-    const double scale = si.instrBdType == 7 ? 2.0 : 1.0;
+    const double scale = si.instrBdType == CAL_BOARD_FTP ? 2.0 : 1.0;
     const double length = h.scanLen * scale;
     const double slope = h.rampSlope * scale;
     ramp.sortKey = h.rampType == RR_RAMP_BTW ? length : length - 64.0 * slope / 1000.0;

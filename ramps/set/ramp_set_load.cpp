@@ -4,6 +4,7 @@
 #include <string>
 
 #include "calibration/cal_subrecords.h"
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
@@ -17,18 +18,11 @@ namespace {
 
 constexpr const char* kKeepLoadedVariable = "KEEP_RAMPS_LOADED_IN_INSTR";
 
-// System types whose focus drive is a PIFOC, which they must describe.
-bool needs_pifoc_info(int32_t system_type) {
-    for (int32_t type : {5, 7, 11, 13, 20, 22, 28, 31, 34}) {
-        if (system_type == type) return true;
-    }
-    return false;
-}
 
 int32_t check_instrument(const SystemInfo* si) {
     // A slot holds an installation once a calibration file was read into it.
     if (si == nullptr || si->calFilePath.empty()) return ERR_SYS_INFO_NOT_AVAIL;
-    if (si->pifocInfo == nullptr && needs_pifoc_info(si->systemType)) return ERR_WRONG_SYSTEM_TYPE;
+    if (si->pifocInfo == nullptr && system_has(si->systemType, kPifocRequired)) return ERR_WRONG_SYSTEM_TYPE;
     return NO_ERROR;
 }
 
@@ -36,9 +30,9 @@ RampLoadContext context_of(SystemInfo* si) {
     RampLoadContext ctx;
     ctx.instrument = si;
     ctx.pifocSerial = si->pifocInfo != nullptr ? si->pifocInfo->id : -1;
-    ctx.pztSerial = si->systemType == 5 || si->systemType == 11 ? -1 : si->serialNumber;
+    ctx.pztSerial = system_has(si->systemType, kNoPztSerial) ? -1 : si->serialNumber;
     ctx.takesExtProfiles =
-        si->instrBdType == 8 && si->pifocInfo != nullptr && (si->pifocInfo->type == 1 || si->pifocInfo->type == 2);
+        si->instrBdType == CAL_BOARD_CAN && si->pifocInfo != nullptr && (si->pifocInfo->type == 1 || si->pifocInfo->type == 2);
     return ctx;
 }
 

@@ -1,5 +1,6 @@
 // The slot table after a new ramp set: which of the board's ramp slots
 // already hold ramps of the set, or an emptied board.
+#include "calibration/cal_names.h"
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
@@ -56,13 +57,13 @@ int32_t keep_loaded(SystemInfo* instrument) {
 
 int32_t rr_sync_instr_slots(SystemInfo* instrument, bool takes_ext_profiles, bool keep_loaded_ramps) {
     RampState& ramps = instrument->ramps;
-    if (instrument->instrBdType == 8) {
+    if (instrument->instrBdType == CAL_BOARD_CAN) {
         if (!takes_ext_profiles) {
             for (int32_t i = 0; i < ramps.count; ++i) ramps.set[i].instrSlot = 0xFF;
         }
         return NO_ERROR;
     }
-    if (instrument->instrBdType == 5) return NO_ERROR;
+    if (instrument->instrBdType == CAL_BOARD_ANTARES) return NO_ERROR;
     if (keep_loaded_ramps) return keep_loaded(instrument);
     for (int32_t slot = 0; slot < kBoardSlots; ++slot) {
         if (const int32_t err = delete_slot(instrument, slot); err != NO_ERROR) return err;
