@@ -79,7 +79,7 @@ endfunction()
 # library. Its headers are private unless named by PUBLIC (paths relative to
 # the folder): those are published (kelm/<folder>/<header>, see
 # kelm_publish_headers) and installed. Private headers (the subsystem's own
-# details, test seams, vendor contract headers) are reached by the library's
+# details, test hooks, vendor contract headers) are reached by the library's
 # sources and its tests through the private include path of the source tree
 # (target kelm_internal), never installed.
 function(kelm_add_subsystem)
