@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "kelm/errors/err_name.h"
-#include "kelm/posinstr/rtio.h"
+#include "kelm/boardio/rtio.h"
 #include "sim/posinstr/register_board.h"
 
 int main() {

@@ -9,10 +9,12 @@
 // loaded). The instrument start-up then connects to one of them
 // (can_init_node_availability) and talks to the nodes through SDOs. The
 // simulator stands where the network would be: it is loaded by the same
-// name and given one bridge through its control calls.
+// name and given one bridge through its control calls. The bridge list
+// carries the bridge library's own records, so its header is the library's
+// internal one (reached through kelm_internal, like the simulator's).
 #include <cstdio>
 
-#include "kelm/can/can_bridges.h"
+#include "can/can_bridges.h"
 #include "kelm/errors/err_name.h"
 #include "sim/can/can_sim_api.h"
 #include "sim/shlib/sim_library.h"

@@ -10,7 +10,7 @@
 // acq_mgrclose releases everything. Each message names what failed.
 #include <cstdio>
 
-#include "kelm/acquisition/acq_dll.h"
+#include "kelm/acquisition/acq_library.h"
 #include "kelm/errors/err_name.h"
 
 int main(int argc, char** argv) {

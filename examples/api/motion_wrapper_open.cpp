@@ -16,7 +16,7 @@
 #include "kelm/calibration/system_info.h"
 #include "kelm/errors/err_name.h"
 #include "kelm/motion/mc_info.h"
-#include "kelm/motion/mwi_bind.h"
+#include "kelm/motion/mc_pxx.h"
 
 int main(int argc, char** argv) {
     const char* config = argc > 1 ? argv[1] : "stage.xml";
