@@ -4,23 +4,33 @@ if(KELM_WERROR)
   list(APPEND KELM_WARNINGS -Werror)
 endif()
 
+# Fuzz targets: built beside the tests of the sanitizer build (asan preset),
+# with clang. The library carries libFuzzer's coverage instrumentation
+# (kelm_fuzz_instrument); only the targets under fuzz/ link libFuzzer's main.
+# A test program linking the instrumented library gets the coverage hooks'
+# empty defaults from the sanitizer runtime.
+option(KELM_FUZZ "Build the libFuzzer targets (clang only; implies KELM_SANITIZE)" OFF)
+if(KELM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KELM_FUZZ needs clang (use the asan preset)")
+  endif()
+  set(KELM_SANITIZE ON)
+endif()
+
 if(KELM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Fuzz targets: the whole project is instrumented for libFuzzer's coverage
-# and checked by AddressSanitizer and UndefinedBehaviorSanitizer; only the
-# targets under fuzz/ link libFuzzer's main. Needs clang.
-option(KELM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
-if(KELM_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "KELM_FUZZ needs clang (use the fuzz preset)")
+# kelm_fuzz_instrument(<targets...>): with KELM_FUZZ, compiles the targets
+# with libFuzzer's coverage instrumentation, which guides the fuzzer.
+function(kelm_fuzz_instrument)
+  if(KELM_FUZZ)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
-endif()
+endfunction()
 
 # ThreadSanitizer cannot be combined with AddressSanitizer: its own preset.
 option(KELM_TSAN "Build with ThreadSanitizer" OFF)
@@ -103,4 +113,17 @@ function(kelm_add_subsystem)
   endforeach()
   target_sources(kelm_objects PRIVATE ${sources})
   kelm_publish_headers(${headers})
+endfunction()
+
+# kelm_link_complete(<shared library targets...>): links each with every
+# symbol resolved (-Wl,--no-undefined), so a missing definition fails the
+# build rather than the load. Not under clang's sanitizers: clang leaves
+# their runtime out of shared libraries for the program to bring it.
+function(kelm_link_complete)
+  if(KELM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endforeach()
 endfunction()

@@ -46,6 +46,7 @@ function(kelm_add_simulator_library vendor_name)
   # Never unloaded once loaded (-z nodelete): its core is made once and
   # never destroyed (sim/shlib/sim_core.h), and threads of its own or of the
   # library may use it until the process ends.
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
+  target_link_options(${target} PRIVATE -Wl,-z,nodelete)
+  kelm_link_complete(${target})
   kelm_target_options(${target})
 endfunction()

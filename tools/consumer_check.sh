@@ -18,9 +18,12 @@ trap 'rm -rf "$prefix"' EXIT
 
 step() { echo "consumer check: $*"; }
 
+# The shared build compiles like the static one: unity build or not.
+unity=$(sed -n 's/^CMAKE_UNITY_BUILD:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 cmake -S . -B "$shared_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-  -DKELM_BUILD_TESTS=OFF -DKELM_BUILD_BENCH=OFF -DKELM_WERROR="${KELM_WERROR:-OFF}" >/dev/null
-cmake --build "$shared_build" --target kelm mapconv mapinfo gen_ascii >/dev/null
+  -DKELM_BUILD_TESTS=OFF -DKELM_BUILD_BENCH=OFF -DKELM_WERROR="${KELM_WERROR:-OFF}" \
+  -DCMAKE_UNITY_BUILD="${unity:-OFF}" >/dev/null
+cmake --build "$shared_build" --target kelm mapconv mapinfo gen_ascii --parallel "${KELM_JOBS:-$(nproc)}" >/dev/null
 cmake --install "$build" --prefix "$prefix/static" >/dev/null
 cmake --install "$shared_build" --prefix "$prefix/shared" >/dev/null
 

@@ -4,7 +4,9 @@
 
 // GCC 12 reports a false overlap in std::string concatenation (its bug
 // 105329); the messages below are built by concatenating.
+#if !defined(__clang__)  // clang has no such warning
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 #include <cerrno>
 #include <csignal>

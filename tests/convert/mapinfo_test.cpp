@@ -3,7 +3,9 @@
 // and its pictures read back with libpng.
 #include <gtest/gtest.h>
 
+#if !defined(__clang__)  // clang has no such warning
 #pragma GCC diagnostic ignored "-Wrestrict"  // GCC 12 bug 105329 in string concatenation
+#endif
 
 #include <png.h>
 #include <sys/wait.h>

@@ -7,7 +7,9 @@
 
 // GCC 12 reports a false overlap in std::string concatenation (its bug
 // 105329).
+#if !defined(__clang__)  // clang has no such warning
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 #include <algorithm>
 #include <iterator>
