@@ -7,7 +7,8 @@
 #   tests) and libgtest-dev (the tests).
 # test: locales, the charmaps with which the locale tests make their
 #   comma-decimal locale (localedef).
-# fuzz: clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes).
+# fuzz: clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes):
+#   the asan preset compiles with clang and builds the fuzz targets.
 # install: pkg-config, with which tools/consumer_check.sh builds a consumer.
 # docs: doxygen, for the API reference (tools/api_reference.sh).
 # The benchmarks need nothing more than the build.
