@@ -168,7 +168,8 @@ TEST_F(RampCfg, TwentyFirstBadLineStopsReading) {
 }
 
 TEST_F(RampCfg, ArgumentsAndMissingFile) {
-    rr_ramp_cfg_t* not_null = entries_ + 1;
+    rr_ramp_cfg_t placeholder{};  // any address but null (no arithmetic on null)
+    rr_ramp_cfg_t* not_null = &placeholder;
     EXPECT_EQ(rr_read_ramp_cfg_file(path().c_str(), &not_null, &count_), ERR_INVALID_PARAM);
     EXPECT_EQ(rr_read_ramp_cfg_file(dir_.file("none").c_str(), &entries_, &count_), ERR_CANT_OPEN_FILE);
     EXPECT_EQ(capture_.text(), "Cannot open ramp config file \"" + dir_.file("none") + "\"\n");
