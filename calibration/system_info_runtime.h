@@ -197,16 +197,31 @@ struct LightState {
     uint8_t llcCurChannel;
 };
 
+// A ramp as the wave monitor of system types 19 and 30 describes it
+// (wm_init_ramp_info): kept beside the instrument's ramp set, which stays a
+// set of rr_ramp_t entries for the ramp operations.
+struct wm_ramp_desc_t {
+    int32_t id;         // 1 or 2
+    int32_t flags[2];   // both 1
+    int32_t buckets;    // 0 for the first description
+    double values[3];   // 0 for the first description
+};
+
+// The most wave-monitor ramp descriptions a slot holds.
+inline constexpr int32_t kWmRampDescMax = 2;
+
 // Wave monitor: status and calibration read at switch-on.
 struct WaveMonitorState {
-    uint8_t wmCalibrated;
-    int64_t wmCalTime;
-    int32_t wmCalKind;
-    float wmAdcGain[4];
-    uint16_t wmAdcOffset[4];
-    double wmPhaseOffset[3];
-    double wmMonRange[2];
-    double wmMonRate[2];
+    uint8_t wmCalibrated;         // flag bit 0 of the last status read
+    int64_t wmCalTime;            // seconds: when the monitor was calibrated; 0 when not calibrated
+    int32_t wmCalKind;            // the flag word masked with 0xF0000000
+    float wmAdcGain[4];           // ADC gains A to D (0 unless the full calibration was read)
+    uint16_t wmAdcOffset[4];      // ADC offsets A to D (0 likewise)
+    double wmPhaseOffset[3];      // phase offsets 01, 12, 23 (0 likewise)
+    double wmMonRange[2];         // the monitor's tuning range: minimum (0) and maximum
+    double wmMonRate[2];          // the monitor's tuning rate: minimum and maximum
+    wm_ramp_desc_t wmRampDesc[kWmRampDescMax];  // the monitor's ramp descriptions (wm_ramp_description)
+    int32_t wmRampDescCount;      // descriptions held: 0, 1 or 2
 };
 
 // Instrument start-up and shut-down.

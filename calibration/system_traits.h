@@ -23,8 +23,8 @@ enum SystemFact : uint32_t {
     kAlignmentView = 1u << 2,  // the alignment-view state
     kRingSpot = 1u << 3,  // a ring/spot optic (the RingSpot setting)
     kRingSpotStatusPolled = 1u << 4,  // a ring/spot move polls the motor status
-    kWaveMonitor = 1u << 5,  // a wave monitor
-    kWaveMonitorOpd = 1u << 6,  // the wave monitor's link and OPD must be configured
+    kWaveMonitor = 1u << 5,  // a wave monitor (status, configured tuning limits, ramp marks)
+    kWaveMonitorOpd = 1u << 6,  // the monitor's link and OPD must be configured; it has limits and ramp descriptions
     kSystemGain = 1u << 7,  // SysGain required; the wave monitor's ramps carry header word 188 = 0
     kPifocRequired = 1u << 8,  // PIFOC information required by the ramp set
     kPifocLineRequired = 1u << 9,  // the calibration file must have its PIFOC line

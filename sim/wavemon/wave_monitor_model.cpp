@@ -1,5 +1,7 @@
 #include "sim/wavemon/wave_monitor_model.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 
 namespace kelm::sim {
@@ -20,7 +22,38 @@ std::string ack(std::string reply) {
     return reply;
 }
 
+void put_float(uint8_t* at, float v) {
+    const auto bits = std::bit_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((bits >> (8 * i)) & 0xFFu);
+}
+
 }  // namespace
+
+std::array<uint8_t, 40> wm_cal_bytes(const WmCalBlock& block) {
+    std::array<uint8_t, 40> out{};
+    for (size_t i = 0; i < 4; ++i) put_float(&out[4 * i], block.adcGain[i]);
+    put_float(&out[16], block.sysGain);
+    for (size_t i = 0; i < 4; ++i) {
+        out[20 + 2 * i] = static_cast<uint8_t>(block.adcOffset[i] & 0xFFu);
+        out[21 + 2 * i] = static_cast<uint8_t>(block.adcOffset[i] >> 8);
+    }
+    for (size_t i = 0; i < 3; ++i) put_float(&out[28 + 4 * i], block.phaseOffset[i]);
+    return out;
+}
+
+void wm_set_status_words(std::array<int32_t, 9>& ms, const WmStatusWords& words) {
+    ms[3] = std::bit_cast<int32_t>(words.maxRange);
+    ms[4] = std::bit_cast<int32_t>(words.minRate);
+    ms[5] = std::bit_cast<int32_t>(words.maxRate);
+    ms[6] = static_cast<int32_t>(words.calAge);
+    ms[8] = static_cast<int32_t>(words.flags);
+}
+
+ReplyFault wm_nak_reply(std::size_t dataBytes) {
+    std::string reply(dataBytes, '\0');
+    reply.push_back(static_cast<char>(kWmNak));
+    return ReplyFault::replace(std::move(reply));
+}
 
 std::string WaveMonitorModel::answer(std::string_view line, DeviceOutput&) {
     WaveMonitorState& s = state_;
@@ -42,12 +75,18 @@ std::string WaveMonitorModel::answer(std::string_view line, DeviceOutput&) {
         return std::string(1, static_cast<char>(kWmAck));
     }
     if (cmd == "MS?") {
+        if (!s.msAnswers.empty()) {
+            wm_set_status_words(s.ms, s.msAnswers.front());
+            s.msAnswers.pop_front();
+        }
         for (int32_t v : s.ms) put32(reply, static_cast<uint32_t>(v));
         return ack(reply);
     }
     if (cmd == "CC?") {
-        const bool large = (s.cc[0] & 1u) != 0;
-        reply.assign(reinterpret_cast<const char*>(s.cc.data()), large ? 40 : 4);
+        // The short answer is the system gain alone, bytes 16-19 of the block.
+        const size_t from = s.ccBytes == 4 ? 16 : 0;
+        const size_t bytes = std::min<size_t>(s.ccBytes, s.cc.size() - from);
+        reply.assign(reinterpret_cast<const char*>(s.cc.data()) + from, bytes);
         return ack(reply);
     }
     if (cmd.starts_with("CL=") || cmd.starts_with("SS=")) {

@@ -14,6 +14,7 @@
 #include "seriallink/temp_comm.h"
 #include "seriallink/wm_answer.h"
 #include "seriallink/wm_comm.h"
+#include "seriallink/wm_status_answer.h"
 
 namespace {
 
@@ -67,6 +68,95 @@ TEST(WaveMonitorAnswer, LittleEndianValues) {
     EXPECT_EQ(three[0], 7) << "untouched";
     EXPECT_FALSE(wm_decode_values({}, std::span(values, 1)));
 }
+
+// 1.5f, 2.5f and -0.75f as little-endian bytes.
+#define WM_F_1_5 0x00, 0x00, 0xC0, 0x3F
+#define WM_F_2_5 0x00, 0x00, 0x20, 0x40
+#define WM_F_M0_75 0x00, 0x00, 0x40, 0xBF
+
+TEST(WaveMonitorAnswer, StatusWordsAreReadLittleEndian) {
+    const std::array<uint8_t, 37> data = {
+        0xAA, 0xAA, 0xAA, 0xAA, 0xBB, 0xBB, 0xBB, 0xBB, 0xCC, 0xCC, 0xCC, 0xCC,  // words 0-2: the monitor's own
+        WM_F_1_5, WM_F_2_5, WM_F_M0_75,                                        // words 3-5
+        0x04, 0x03, 0x02, 0x01,                                                // word 6: calibration age
+        0xDD, 0xDD, 0xDD, 0xDD,                                                // word 7
+        0x01, 0x00, 0x00, 0xC0,                                                // word 8: flags
+        WM_ACK};
+    WmStatusAnswer status{};
+    ASSERT_TRUE(wm_decode_status(data, status));
+    EXPECT_EQ(status.maxRange, 1.5f);
+    EXPECT_EQ(status.minRate, 2.5f);
+    EXPECT_EQ(status.maxRate, -0.75f);
+    EXPECT_EQ(status.calAge, 0x01020304u);
+    EXPECT_EQ(status.flags, 0xC0000001u);
+
+    WmStatusAnswer untouched{9.0f, 9.0f, 9.0f, 9, 9};
+    EXPECT_FALSE(wm_decode_status(std::span(data).first(35), untouched)) << "one byte short";
+    EXPECT_EQ(untouched.flags, 9u);
+    EXPECT_FALSE(wm_decode_status({}, untouched));
+}
+
+TEST(WaveMonitorAnswer, CalibrationSizeFollowsTheFlagWord) {
+    struct Case {
+        uint32_t flags;
+        int32_t first;    // decided by the first status
+        int32_t recheck;  // decided by a second status with these flags
+    };
+    const Case cases[] = {
+        {0x40000001, 40, 40},  // bits 30 and 0
+        {0x80000001, 4, 4},    // bits 31 and 0
+        {0xC0000001, 40, 40},  // bit 30 wins
+        {0x00000001, 0, 4},    // bit 0 alone: a second status decides
+        {0x30000001, 0, 4},    // bits 28 and 29 decide nothing
+        {0x40000000, 40, 40},
+        {0x80000000, 4, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wm_cal_size(c.flags), c.first) << std::hex << c.flags;
+        EXPECT_EQ(wm_cal_size_on_recheck(c.flags), c.recheck) << std::hex << c.flags;
+    }
+}
+
+TEST(WaveMonitorAnswer, CalibrationBlockOfEitherSize) {
+    const std::array<uint8_t, 41> data = {
+        WM_F_1_5, WM_F_2_5, WM_F_M0_75, WM_F_1_5,  // ADC gains A-D
+        WM_F_2_5,                                  // system gain
+        0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80,  // ADC offsets A-D
+        WM_F_M0_75, WM_F_1_5, WM_F_2_5,            // phase offsets 01, 12, 23
+        WM_ACK};
+    WmCalAnswer cal{};
+    ASSERT_TRUE(wm_decode_cal(data, kWmCalFullBytes, cal));
+    EXPECT_EQ(cal.adcGain[0], 1.5f);
+    EXPECT_EQ(cal.adcGain[1], 2.5f);
+    EXPECT_EQ(cal.adcGain[2], -0.75f);
+    EXPECT_EQ(cal.adcGain[3], 1.5f);
+    EXPECT_EQ(cal.sysGain, 2.5f);
+    EXPECT_EQ(cal.adcOffset[0], 1u);
+    EXPECT_EQ(cal.adcOffset[1], 0xFFFFu);
+    EXPECT_EQ(cal.adcOffset[2], 0x1234u);
+    EXPECT_EQ(cal.adcOffset[3], 0x8000u);
+    EXPECT_EQ(cal.phaseOffset[0], -0.75f);
+    EXPECT_EQ(cal.phaseOffset[1], 1.5f);
+    EXPECT_EQ(cal.phaseOffset[2], 2.5f);
+
+    // The 4-byte answer is the system gain; everything else becomes 0.
+    ASSERT_TRUE(wm_decode_cal(std::span(data).subspan(16, 4), kWmCalGainBytes, cal));
+    EXPECT_EQ(cal.sysGain, 2.5f);
+    EXPECT_EQ(cal.adcGain[0], 0.0f);
+    EXPECT_EQ(cal.adcOffset[1], 0u);
+    EXPECT_EQ(cal.phaseOffset[2], 0.0f);
+
+    WmCalAnswer untouched{};
+    untouched.sysGain = 9.0f;
+    EXPECT_FALSE(wm_decode_cal(std::span(data).first(39), kWmCalFullBytes, untouched)) << "one byte short";
+    EXPECT_FALSE(wm_decode_cal(std::span(data).first(3), kWmCalGainBytes, untouched));
+    for (const int32_t size : {0, 5, 36, -4, 41}) EXPECT_FALSE(wm_decode_cal(data, size, untouched)) << size;
+    EXPECT_EQ(untouched.sysGain, 9.0f);
+}
+
+#undef WM_F_1_5
+#undef WM_F_2_5
+#undef WM_F_M0_75
 
 TEST(TempAnswer, BlockCheckAndWriteAnswer) {
     EXPECT_EQ(temp_bcc("IM0002."), 0x2B);
