@@ -14,14 +14,9 @@ namespace {
 
 constexpr double kMonitorUnit = 1e6;  // the monitor reports ranges and rates in millions
 
-// Sends `command` and reads its answer of `bytes` data bytes and ACK.
-int32_t query(sio_handle_t port, const char* command, int32_t bytes, vec_u8& answer) {
-    return wm_comm_write_rd(&port, command, &answer, bytes, 0, WM_RESP_READ_ACK, 0);
-}
-
 int32_t read_status(sio_handle_t port, WmStatusAnswer& status) {
     vec_u8 answer{};
-    int32_t err = query(port, "MS?", kWmStatusBytes, answer);
+    int32_t err = wm_comm_write_rd(&port, "MS?", &answer, kWmStatusBytes, 0, WM_RESP_READ_ACK, 0);
     if (err == NO_ERROR && !wm_decode_status({answer.data, answer.count}, status)) err = ERR_WM_READ;
     vec_u8_free(&answer);
     return err;
@@ -29,7 +24,7 @@ int32_t read_status(sio_handle_t port, WmStatusAnswer& status) {
 
 int32_t read_calibration(sio_handle_t port, int32_t size, WmCalAnswer& cal) {
     vec_u8 answer{};
-    int32_t err = query(port, "CC?", size, answer);
+    int32_t err = wm_cc_read(&port, &answer, size == kWmCalFullBytes);
     if (err == NO_ERROR && !wm_decode_cal({answer.data, answer.count}, size, cal)) err = ERR_WM_READ;
     vec_u8_free(&answer);
     return err;

@@ -21,16 +21,19 @@ constexpr double kRequestUnit = 1e6;
 constexpr const char* kVerify = "wm_verify_ramp_in_limits";
 
 // The frame rate of the grab mode; false for a mode outside the table. The
-// acquisition fields are shared with the grabbing threads.
+// acquisition fields are shared with the grabbing threads: read under the
+// slot's lock, reported after it.
 bool grab_frame_rate(const SystemInfo& si, double& rate) {
-    const std::lock_guard guard(sb_slot_lock(si));
-    const size_t mode = si.acq.grabMode;
-    if (mode >= std::size(si.acq.modeRate)) {
-        gl_msg_print("%s: grabMode = %d outside the mode table\n", kVerify, static_cast<int>(mode));
-        return false;
+    size_t mode = 0;
+    bool known = false;
+    {
+        const std::lock_guard guard(sb_slot_lock(si));
+        mode = si.acq.grabMode;
+        known = mode < std::size(si.acq.modeRate);
+        if (known) rate = si.acq.modeRate[mode];
     }
-    rate = si.acq.modeRate[mode];
-    return true;
+    if (!known) gl_msg_print("%s: grabMode = %d outside the mode table\n", kVerify, static_cast<int>(mode));
+    return known;
 }
 
 }  // namespace
