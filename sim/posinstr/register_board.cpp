@@ -60,6 +60,25 @@ void RegisterBoard::fail_close(int error) {
     close_error_ = error;
 }
 
+void RegisterBoard::fail_access(RegAccess access, uint32_t offset, uint32_t nth, int error) {
+    std::lock_guard lock(mutex_);
+    aimed_.push_back({access, offset, nth == 0 ? 1 : nth, error});
+}
+
+// Counts this access against the aimed faults; the error of one that is due.
+int RegisterBoard::aimed_error(RegAccess access, uint32_t offset) {
+    int error = 0;
+    for (auto it = aimed_.begin(); it != aimed_.end();) {
+        if (it->access == access && it->offset == offset && --it->left == 0) {
+            error = it->error;
+            it = aimed_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return error;
+}
+
 std::vector<RegisterAccess> RegisterBoard::log() const {
     std::lock_guard lock(mutex_);
     return log_;
@@ -126,6 +145,8 @@ int RegisterBoard::control(uint32_t code, std::span<uint8_t, plat::BOARD_BLOCK_S
     if (failing_requests_ > 0) {
         --failing_requests_;
         entry.error = request_error_;
+    } else if (const int aimed = aimed_error(op->access, fields[1]); aimed != 0) {
+        entry.error = aimed;
     } else {
         entry.error = answer(op->access, fields[1], op->width, entry.value);
     }

@@ -56,6 +56,9 @@ public:
     void refuse_open(int error);
     void fail_requests(int error, uint32_t count = 1);
     void fail_close(int error);
+    // The `nth` access (1: the next) of kind `access` to `offset`, any
+    // width, fails with `error`; the accesses before it are answered.
+    void fail_access(RegAccess access, uint32_t offset, uint32_t nth, int error);
 
     std::vector<RegisterAccess> log() const;
     void clear_log();
@@ -66,6 +69,7 @@ public:
     int on_close() override;
 
 private:
+    int aimed_error(RegAccess access, uint32_t offset);
     using Key = std::tuple<uint32_t, int, RegAccess>;
     int answer(RegAccess access, uint32_t offset, int width, uint32_t& value);
 
@@ -79,6 +83,13 @@ private:
     int close_error_ = 0;
     int request_error_ = 0;
     uint32_t failing_requests_ = 0;
+    struct AimedFault {
+        RegAccess access;
+        uint32_t offset;
+        uint32_t left;  // accesses until the failing one
+        int error;
+    };
+    std::vector<AimedFault> aimed_;
     bool open_ = false;
 };
 
