@@ -8,6 +8,12 @@ namespace {
 
 constexpr uint8_t k_ramp_pulse_bits = 0x01 | 0x08 | 0x20;  // start, stack clear, ground clear
 
+// One bit of a status register as 0 or 1, or inverted (`set_means` false).
+int32_t read_flag(uint32_t offset, uint8_t bit, int32_t* out, bool set_means = true) {
+    ANTARES_REQUIRE_INIT();
+    return antares_read_bit(offset, bit, out, set_means);
+}
+
 }  // namespace
 
 int32_t antaresMotorControl(uint8_t mask, uint8_t bits) {
@@ -46,39 +52,24 @@ int32_t antaresShutter(int32_t open) {
     return antaresMotorControl(0x10, open == 1 ? 0x10 : 0);
 }
 
-int32_t antaresReadZoomPos0(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusA, ANTARES_A_ZOOM_POS0, out);
-}
+int32_t antaresReadZoomPos0(int32_t* out) { return read_flag(antares_reg::kStatusA, ANTARES_A_ZOOM_POS0, out); }
 
-int32_t antaresReadZoomPos1(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusA, ANTARES_A_ZOOM_POS1, out);
-}
+int32_t antaresReadZoomPos1(int32_t* out) { return read_flag(antares_reg::kStatusA, ANTARES_A_ZOOM_POS1, out); }
 
-int32_t antaresReadZoomOC(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusA, ANTARES_A_ZOOM_OC, out);
-}
+int32_t antaresReadZoomOC(int32_t* out) { return read_flag(antares_reg::kStatusA, ANTARES_A_ZOOM_OC, out); }
 
 int32_t antaresReadCtrlrFault(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusA, ANTARES_A_CTRLR_SUPPLY_GOOD, out, false);
+    return read_flag(antares_reg::kStatusA, ANTARES_A_CTRLR_SUPPLY_GOOD, out, false);
 }
 
 int32_t antaresReadInstFault(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusA, ANTARES_A_INST_SUPPLY_GOOD, out, false);
+    return read_flag(antares_reg::kStatusA, ANTARES_A_INST_SUPPLY_GOOD, out, false);
 }
 
-int32_t antaresReadStatusSwitch(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusA, ANTARES_A_SWITCH, out);
-}
+int32_t antaresReadStatusSwitch(int32_t* out) { return read_flag(antares_reg::kStatusA, ANTARES_A_SWITCH, out); }
 
 int32_t antaresReadBoardSwitch(int32_t bit, int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kSwitches, static_cast<uint8_t>(1u << (bit & 7)), out);
+    return read_flag(antares_reg::kSwitches, static_cast<uint8_t>(1u << (bit & 7)), out);
 }
 
 int32_t antaresReadBoardType(int32_t* out) {
@@ -98,25 +89,13 @@ int32_t antaresReadBoardVersions(int32_t* a, int32_t* b) {
     return ANTARES_OK;
 }
 
-int32_t antaresReadRampBusy(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusB, ANTARES_B_RAMP_BUSY, out);
-}
+int32_t antaresReadRampBusy(int32_t* out) { return read_flag(antares_reg::kStatusB, ANTARES_B_RAMP_BUSY, out); }
 
-int32_t antaresReadStackFault(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusB, ANTARES_B_STACK_FAULT, out);
-}
+int32_t antaresReadStackFault(int32_t* out) { return read_flag(antares_reg::kStatusB, ANTARES_B_STACK_FAULT, out); }
 
-int32_t antaresReadGroundFault(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusB, ANTARES_B_GROUND_FAULT, out);
-}
+int32_t antaresReadGroundFault(int32_t* out) { return read_flag(antares_reg::kStatusB, ANTARES_B_GROUND_FAULT, out); }
 
-int32_t antaresReadHvOn(int32_t* out) {
-    ANTARES_REQUIRE_INIT();
-    return antares_read_bit(antares_reg::kStatusB, ANTARES_B_HV_OFF, out, false);
-}
+int32_t antaresReadHvOn(int32_t* out) { return read_flag(antares_reg::kStatusB, ANTARES_B_HV_OFF, out, false); }
 
 int32_t antaresReadRampFlags(uint16_t* out) {
     ANTARES_REQUIRE_INIT();
