@@ -69,6 +69,13 @@ protected:
         pi.piCheckJump = 0;
         pi.piReady = 0;
     }
+    // A kind without the failing step never reaches it: it initialises.
+    bool passes_without(bool hasStep, const char* why) {
+        if (hasStep) return false;
+        EXPECT_EQ(pi_dmiCtrl_initDmi(&si_, kFlag), NO_ERROR) << why;
+        EXPECT_EQ(stand_in().take(), calls_of(GetParam()));
+        return true;
+    }
     void expect_preset_kept() {
         const PosInstrState& pi = si_.posInstr;
         EXPECT_EQ(pi.piPosition, 3.5);
@@ -106,11 +113,7 @@ TEST_P(InitByKind, FailingOpenKeepsTheState) {
     use_kind(c.kind);
     preset();
     stand_in().openError = kDriverError;
-    if (c.openOp == nullptr) {
-        EXPECT_EQ(pi_dmiCtrl_initDmi(&si_, kFlag), NO_ERROR) << "the kind opens nothing";
-        EXPECT_EQ(stand_in().take(), calls_of(c));
-        return;
-    }
+    if (passes_without(c.openOp != nullptr, "the kind opens nothing")) return;
     const int32_t expected = c.kind == 7 ? ERR_CANT_ACCESS_USDED2 : kDriverError;
     EXPECT_EQ(pi_dmiCtrl_initDmi(&si_, kFlag), expected);
     EXPECT_EQ(stand_in().take(), std::vector<std::string>{"open " + flag_for(c, "open")});
@@ -125,11 +128,7 @@ TEST_P(InitByKind, FailingInitKeepsTheState) {
     use_kind(c.kind);
     preset();
     stand_in().initError = kDriverError;
-    if (!c.hasInit) {
-        EXPECT_EQ(pi_dmiCtrl_initDmi(&si_, kFlag), NO_ERROR) << "the kind has no init";
-        EXPECT_EQ(stand_in().take(), calls_of(c));
-        return;
-    }
+    if (passes_without(c.hasInit, "the kind has no init")) return;
     EXPECT_EQ(pi_dmiCtrl_initDmi(&si_, kFlag), kDriverError);
     Lines expected;
     if (c.initOp != nullptr) expected.push_back(std::string(c.initPrefix) + " - Error calling " + c.initOp + ": ERR_UZ_COMM");
@@ -160,11 +159,7 @@ TEST_P(InitByKind, FailingZeroReadLeavesItNotReady) {
     use_kind(c.kind);
     preset();
     stand_in().readError = kDriverError;
-    if (!c.zeroed) {
-        EXPECT_EQ(pi_dmiCtrl_initDmi(&si_, kFlag), NO_ERROR) << "the kind takes no reading at start";
-        EXPECT_EQ(stand_in().take(), calls_of(c));
-        return;
-    }
+    if (passes_without(c.zeroed, "the kind takes no reading at start")) return;
     EXPECT_EQ(pi_dmiCtrl_initDmi(&si_, kFlag), kDriverError);
     Lines expected;
     if (c.kind != 6) {

@@ -68,10 +68,10 @@ void StandInTest::TearDown() {
     g_device = StandInDevice{};
 }
 
-std::vector<std::string> StandInTest::lines() {
+std::vector<std::string> take_lines(testing_support::CaptureMessages& messages) {
     std::vector<std::string> out;
-    std::istringstream in(messages_.text());
+    std::istringstream in(messages.text());
     for (std::string line; std::getline(in, line);) out.push_back(line);
-    messages_.clear();
+    messages.clear();
     return out;
 }

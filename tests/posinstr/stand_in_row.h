@@ -41,6 +41,9 @@ struct StandInDevice {
 };
 
 StandInDevice& stand_in();
+
+// The lines captured so far, then forgets them.
+std::vector<std::string> take_lines(testing_support::CaptureMessages& messages);
 // The stand-in row (open, init, read, close all present).
 const PiDriverOps& stand_in_ops();
 
@@ -52,8 +55,7 @@ protected:
     void TearDown() override;
 
     void use_kind(int32_t kind) { si_.posInstrType = kind; }
-    // The captured lines, then forgets them.
-    std::vector<std::string> lines();
+    std::vector<std::string> lines() { return take_lines(messages_); }
 
     SystemInfo si_{};
     testing_support::CaptureMessages messages_;

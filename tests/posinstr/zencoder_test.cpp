@@ -15,6 +15,7 @@
 #include "motion/mc_model.h"
 #include "motion/mc_ops.h"
 #include "posinstr/pi_dmi_ctrl.h"
+#include "stand_in_row.h"
 #include "support/test_support.h"
 
 namespace {
@@ -52,17 +53,7 @@ protected:
         fake_unregister();
     }
     McInfo& mc() { return *si_.motionCtrlInfo; }
-    std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        std::string text = messages_.text();
-        messages_.clear();
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find('\n', at);
-            out.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return out;
-    }
+    std::vector<std::string> lines() { return take_lines(messages_); }
 
     SystemInfo si_{};
     testing_support::CaptureMessages messages_;
