@@ -18,18 +18,18 @@ enum class PiReadForm {
 };
 
 struct PiKindTraits {
-    bool hasOpen;
-    bool hasInit;
-    bool flagToOpen;
-    bool flagToInit;
-    bool zeroedAtStart;
-    PiReadForm form;
-    int32_t openError;            // returned for a failing open; 0: the driver's error
-    const char* openFailed;
-    const char* initFailed;
-    const char* initStatusFailed;  // non-null: a non-zero init status fails
-    const char* readFailed;
-    const char* readStatusFailed;
+    PiReadForm form = PiReadForm::value;
+    bool hasOpen = false;
+    bool hasInit = false;
+    bool flagToOpen = false;
+    bool flagToInit = false;
+    bool zeroedAtStart = false;
+    int32_t openError = 0;                   // returned for a failing open; 0: the driver's error
+    const char* openFailed = nullptr;
+    const char* initFailed = nullptr;
+    const char* initStatusFailed = nullptr;  // non-null: a non-zero init status fails
+    const char* readFailed = nullptr;
+    const char* readStatusFailed = nullptr;
 };
 
 // The traits of `kind`; null for kinds 0 and 5 and every unknown kind.
