@@ -1,7 +1,6 @@
 // The release hook: releasing a slot closes its open position instrument
-// through its kind's close, so the device can be opened again. The
-// stand-in's open takes memory that only its close gives back: an instrument
-// left open shows as a leak under AddressSanitizer.
+// through its kind's close, so the device can be opened again (run under
+// AddressSanitizer too: the close works on the record being released).
 #include <string>
 #include <vector>
 

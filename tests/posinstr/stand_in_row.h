@@ -1,9 +1,9 @@
 // A scripted stand-in for the driver row of any position-instrument kind:
 // each operation records its call ("open 5", "init 0", "read", "close"),
 // fails with the error scripted for it, and otherwise acts as a device
-// would (open stores a handle and takes a block of memory that only close
-// gives back, so an instrument left open shows as a leak), and reads hand
-// out the scripted readings in turn, the last one again once they ran out.
+// would (open stores a handle and holds a block of memory until close gives
+// it back, so a test sees what is still open), and reads hand out the
+// scripted readings in turn, the last one again once they ran out.
 #pragma once
 
 #include <gtest/gtest.h>
