@@ -1,5 +1,5 @@
 // The table of driver operations by position-instrument kind: the control
-// calls a kind's device only through its row. A driver's Part fills its row
+// calls a kind's device only through its row. Each driver fills its own row
 // in pi_driver_table.cpp; a row not filled yet (null, or without an operation
 // the kind needs) makes the kind answer ERR_NO_ACTIVE_DMI_FOR_INSTR.
 #pragma once
