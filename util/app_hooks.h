@@ -13,14 +13,18 @@
 
 #include <cstdint>
 
+// The abort query: given 0, answers non-zero when the user asked to abort.
 using app_abort_query_fn = int32_t (*)(int32_t);
+// The reserved entry: no library operation calls it.
 using app_reserved_fn = int32_t (*)();
+// The idle hook: lets the application's user interface run during waits.
 using app_idle_fn = void (*)();
 
+// The application's table of hooks, in table order.
 struct AppHooks {
-    app_abort_query_fn abortQuery;
-    app_reserved_fn reserved;
-    app_idle_fn idle;
+    app_abort_query_fn abortQuery;  // polled by the motion waits and homings
+    app_reserved_fn reserved;       // never called by the library
+    app_idle_fn idle;               // called after every pause of the CAN and motion waits
 };
 
 // The table in force.

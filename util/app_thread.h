@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 
+// A handle of a thread the library started for the application.
 using app_thread_t = intptr_t;
+// The handle of no thread: what a failed open or a close leaves.
 inline constexpr app_thread_t APP_THREAD_INVALID = -1;
 
 // Starts `body` on a new thread: NO_ERROR with its handle in `*handle`, or

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 
+// Asks for a real number; true when `*value` was set.
 bool u_ask_double(const char* prompt, double* value);
+// Asks for a single-precision real number; true when `*value` was set.
 bool u_ask_float(const char* prompt, float* value);
+// Asks for a 32-bit integer; true when `*value` was set.
 bool u_ask_int(const char* prompt, int32_t* value);
+// Asks for a 16-bit integer; true when `*value` was set.
 bool u_ask_short(const char* prompt, int16_t* value);
 // The prompt shows the flag as 'y' or 'n'; an answer starting with y or 1
 // sets it, n or 0 clears it, anything else returns false.

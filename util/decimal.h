@@ -18,9 +18,12 @@ namespace kelm {
 template <typename T>
 size_t scan_decimal_as(std::string_view text, T& value, bool* out_of_range = nullptr);
 
+// scan_decimal_as for single precision (defined in the library).
 extern template size_t scan_decimal_as<float>(std::string_view, float&, bool*);
+// scan_decimal_as for double precision (defined in the library).
 extern template size_t scan_decimal_as<double>(std::string_view, double&, bool*);
 
+// scan_decimal_as for a double, without the out-of-range report.
 inline size_t scan_decimal(std::string_view text, double& value) { return scan_decimal_as(text, value); }
 
 }  // namespace kelm

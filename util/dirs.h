@@ -11,11 +11,11 @@
 // /opt/app). Null when the result is empty.
 const char* u_install_dir();
 
-// TQ_CONFIG_DIR, or <install>/cfg when that folder exists, else the
+// TQ_CONFIG_DIR, or `<install>/cfg` when that folder exists, else the
 // installation directory. Null when there is no installation directory.
 const char* u_config_dir();
 
-// TQ_RAMPS_DIR, or <config>/ramps, created when missing. Null when there is
+// TQ_RAMPS_DIR, or `<config>/ramps`, created when missing. Null when there is
 // no configuration directory.
 const char* u_ramps_dir();
 

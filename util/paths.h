@@ -1,7 +1,7 @@
 // Path texts and the file system: drive roots, the root of a path, paths
 // shortened for display, volume checks and directory creation.
 //
-// This system has one root, "/". Drive (X:\) and network (\\server\share)
+// This system has one root, "/". Drive (`X:\`) and network (`\\server\share`)
 // roots are still recognised in path texts, as paths written on an
 // instrument PC use them, but no such volume exists here. Paths follow the
 // library's path convention (wide paths are decoded).
@@ -16,7 +16,7 @@ int32_t u_drive_strings(int32_t size, char* buffer);
 
 // Skips leading blanks and puts the root of `path` into `root` (`size`
 // bytes): "/" for a path from the root, "X:\" for a drive path X:\...,
-// "\\server\share\" for a network path (the final backslash added when the
+// `\\server\share\` for a network path (the final backslash added when the
 // path ends after the share name). Returns 1, or 0 with an empty result
 // when the path has no root or the root does not fit.
 int32_t u_path_root(const char* path, char* root, int32_t size);

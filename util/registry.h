@@ -3,11 +3,11 @@
 // The store is the text file "registry.txt" in the configuration directory
 // (u_config_dir), written like a registry export:
 //
-//   ; a comment
-//   [HKEY_LOCAL_MACHINE\Software\Maker\Product]
-//   "InstallDir"="/opt/product"
-//   "Count"=dword:00000003
-//   @="the key's default value"
+//     ; a comment
+//     [HKEY_LOCAL_MACHINE\Software\Maker\Product]
+//     "InstallDir"="/opt/product"
+//     "Count"=dword:00000003
+//     @="the key's default value"
 //
 // A section names a root and a key; below it each line gives one value:
 // a quoted name (or @ for the key's default value), '=', and the data. Data
@@ -18,11 +18,11 @@
 
 #include <cstdint>
 
-// The roots, with the numbers the callers use for them.
+// The classes' root. The roots carry the numbers the callers use for them.
 inline constexpr uint32_t U_REG_CLASSES_ROOT = 0x80000000u;
-inline constexpr uint32_t U_REG_CURRENT_USER = 0x80000001u;
-inline constexpr uint32_t U_REG_LOCAL_MACHINE = 0x80000002u;
-inline constexpr uint32_t U_REG_USERS = 0x80000003u;
+inline constexpr uint32_t U_REG_CURRENT_USER = 0x80000001u;  // the current user's root
+inline constexpr uint32_t U_REG_LOCAL_MACHINE = 0x80000002u;  // the machine's root
+inline constexpr uint32_t U_REG_USERS = 0x80000003u;  // the root of all users
 
 // Name of the store file in the configuration directory.
 inline constexpr const char* U_REGISTRY_FILE_NAME = "registry.txt";

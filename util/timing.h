@@ -42,7 +42,8 @@ int64_t u_counter();
 // integer, halves away from zero.
 int64_t u_counter_us(int64_t start, int64_t end);
 
-// Pause the calling thread for `n` seconds or milliseconds. The pause is
-// never cut short; a negative or zero length does not pause.
+// Pauses the calling thread for `n` seconds. The pause is never cut short;
+// a negative or zero length does not pause.
 void u_sleep_seconds(int32_t n);
+// Pauses the calling thread for `n` milliseconds, like u_sleep_seconds.
 void u_sleep_ms(int32_t n);
