@@ -7,6 +7,7 @@
 
 namespace kelm::acquisition {
 
+// One acquisition-library error number with its text and library code.
 struct AcqErrorRow {
     int32_t number;    // the acquisition library's number, 1 to 26
     const char* text;  // printed after "Acq Error: ", line end included

@@ -10,6 +10,7 @@
 
 #include "kelm/datafile/matrix_holder.h"
 
+// A frame store: its allocation and the use made of it by the last request.
 struct frame_buffer {
     int32_t alloc_size;        // bytes allocated for data (single allocation): blocks x alloc_blocksize
     matrix_window alloc_win;   // aligned window of the allocation, each value x element size

@@ -23,11 +23,17 @@ int32_t rtio_close(int32_t* handle);
 // prints the system error number and gives ERR_RTIO.
 int32_t rtio_in_out(int32_t direction, int32_t handle, uint32_t offset, uint32_t* value, int32_t width);
 
-// Writes the low 8, 16 or 32 bits of `value`.
+// Writes the low 8 bits of `value` to the 8-bit register at `offset`
+// (rtio_in_out's errors).
 int32_t rtio_write8(int32_t handle, uint32_t offset, uint32_t value);
+// Writes the low 16 bits of `value` to the 16-bit register at `offset`.
 int32_t rtio_write16(int32_t handle, uint32_t offset, uint32_t value);
+// Writes `value` to the 32-bit register at `offset`.
 int32_t rtio_write32(int32_t handle, uint32_t offset, uint32_t value);
 // Reads a register; only its own width of the driver's answer is kept.
+// This one reads 8 bits (rtio_in_out's errors).
 int32_t rtio_read8(int32_t handle, uint32_t offset, uint8_t* value);
+// Reads the 16-bit register at `offset` into `*value`.
 int32_t rtio_read16(int32_t handle, uint32_t offset, uint16_t* value);
+// Reads the 32-bit register at `offset` into `*value`.
 int32_t rtio_read32(int32_t handle, uint32_t offset, uint32_t* value);

@@ -6,6 +6,7 @@
 
 enum : int32_t {
     NO_ERROR = 0,
+// Makes each line of err_list.inc one error code of this list.
 #define KELM_ERROR(name, code) name = code,
 #include "kelm/errors/err_list.inc"
 #undef KELM_ERROR

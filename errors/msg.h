@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 
+// Lets the compiler check a printf-style format (argument `fmt_index`)
+// against the arguments from `first_arg` on.
 #define KELM_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
 
+// A printf-style printer, the type of gl_msg_print.
 using msg_printer_fn = int (*)(const char* format, ...);
 
 // The process-wide printer; initially msg_to_stderr. A host may replace it
@@ -15,8 +18,11 @@ using msg_printer_fn = int (*)(const char* format, ...);
 extern msg_printer_fn gl_msg_print KELM_PRINTF(1, 2);
 
 // Printers: format to the stream, then flush it; return the flush result.
+// This one writes to standard error.
 int msg_to_stderr(const char* format, ...) KELM_PRINTF(1, 2);
+// Formats to standard output and flushes it; returns the flush result.
 int msg_to_stdout(const char* format, ...) KELM_PRINTF(1, 2);
+// Formats to `stream` and flushes it; returns the flush result.
 int msg_to_file(FILE* stream, const char* format, ...) KELM_PRINTF(2, 3);
 // Prints nothing: silences the library.
 int msg_discard(const char* format, ...) KELM_PRINTF(1, 2);

@@ -28,7 +28,7 @@ bool sleep_mode_stop();
 // Whether a thread runs (started and not ended).
 bool sleep_mode_running();
 
-// For the application: the instrument went to sleep (ends the notices), or
-// it is to wake up (timing starts again).
+// For the application: the instrument went to sleep (ends the notices).
 void sleep_mode_confirm_sleep();
+// For the application: the instrument is to wake up (timing starts again).
 void sleep_mode_wake_up();
