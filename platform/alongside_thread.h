@@ -13,8 +13,10 @@
 
 namespace plat {
 
+// A thread that starts on another processor than its creator's.
 class AlongsideThread {
 public:
+    // No thread yet.
     AlongsideThread();
     // Joins a thread that was not joined yet.
     ~AlongsideThread();
@@ -26,15 +28,17 @@ public:
     bool start(std::function<void()> body);
     // Waits for the body to end.
     void join();
+    // True while a started thread was not joined yet.
     bool joinable() const { return state_ != nullptr; }
 
     // How the last thread joined was started: the processor its creator
     // was on (-1: not known) and the processors the thread might run on
     // when it began, before it was given all of its creator's.
     struct StartRecord {
-        int creator_processor = -1;
-        std::vector<int> started_with;
+        int creator_processor = -1;      // -1: not known
+        std::vector<int> started_with;  // the processors it might run on at first
     };
+    // How the last thread joined was started.
     const StartRecord& last_start() const { return last_start_; }
 
     struct State;

@@ -42,7 +42,9 @@ public:
     virtual ~BoardBackend() = default;
     // Opens board `number`, storing what close and request need in `token`.
     virtual int open(int32_t number, intptr_t& token) = 0;
+    // Closes the board opened as `token`.
     virtual int close(intptr_t token) = 0;
+    // Exchanges `block` in place with the board opened as `token`.
     virtual int request(intptr_t token, uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) = 0;
 };
 
@@ -50,10 +52,14 @@ public:
 // taken with an exclusive lock; a request is ioctl(control_code, block).
 class CharacterDeviceBoards final : public BoardBackend {
 public:
+    // Boards are the devices in `folder`.
     explicit CharacterDeviceBoards(std::string folder = "/dev") : folder_(std::move(folder)) {}
     int open(int32_t number, intptr_t& token) override;
+    // Closes the device (which releases its lock).
     int close(intptr_t token) override;
+    // ioctl(control_code, block) on the device.
     int request(intptr_t token, uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) override;
+    // The device of board `number`: "<folder>/wrtdev<number>".
     std::string device_path(int32_t number) const;
 
 private:
@@ -69,6 +75,7 @@ public:
     virtual int control(uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) = 0;
     // Whether the board may be opened, and whether closing works: 0 or an error.
     virtual int on_open() { return 0; }
+    // Whether closing works: 0 or an error.
     virtual int on_close() { return 0; }
 };
 
@@ -77,9 +84,13 @@ class SimulatedBoards final : public BoardBackend {
 public:
     // Puts `board` in place of whatever had `number` (null removes it).
     void install(int32_t number, std::shared_ptr<SimulatedBoard> board);
+    // Removes every board.
     void remove_all();
+    // Opens the board installed as `number`: ENOENT when none, else its on_open().
     int open(int32_t number, intptr_t& token) override;
+    // The board's on_close(); ENODEV when it was removed meanwhile.
     int close(intptr_t token) override;
+    // The board's control(); ENODEV when it was removed meanwhile.
     int request(intptr_t token, uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) override;
 
 private:
@@ -100,6 +111,7 @@ SimulatedBoards& simulated_boards();
 // Selects a backend for the lifetime of a scope.
 class ScopedBoardBackend {
 public:
+    // Selects `backend` until the end of the scope.
     explicit ScopedBoardBackend(BoardBackend& backend) { set_board_backend(&backend); }
     ~ScopedBoardBackend() { set_board_backend(nullptr); }
     ScopedBoardBackend(const ScopedBoardBackend&) = delete;

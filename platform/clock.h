@@ -15,6 +15,7 @@ namespace plat {
 // The deadline of a wait that never ends by time.
 inline constexpr uint64_t NO_DEADLINE = ~uint64_t{0};
 
+// A source of time and pauses: the system's, or a test's virtual one.
 class Clock {
 public:
     Clock() = default;
@@ -42,7 +43,9 @@ public:
     virtual bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadline_us,
                             const std::function<bool()>& ready);
 
+    // Pauses the calling thread for `milliseconds`.
     void sleep_ms(uint32_t milliseconds) { sleep_us(uint64_t{milliseconds} * 1000); }
+    // Monotonic time in whole milliseconds.
     uint64_t monotonic_ms() { return monotonic_us() / 1000; }
 
     // Whether the clock is the one installed now. Read under the lock of
@@ -91,10 +94,14 @@ public:
 // synchronisation objects (sync.h), as every wait of the platform does.
 class VirtualClock final : public Clock {
 public:
+    // The two modes described above.
     enum class Mode { simple, shared };
 
+    // A clock at time 0 whose wall time starts at `wall_start` (seconds
+    // since the epoch).
     explicit VirtualClock(std::time_t wall_start = 1'300'000'000, Mode mode = Mode::simple)
         : wall_start_(wall_start), mode_(mode) {}
+    // A clock in `mode` with the default wall start.
     explicit VirtualClock(Mode mode) : VirtualClock(1'300'000'000, mode) {}
     void sleep_us(uint64_t microseconds) override;
     bool wait_until(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadline_us,
@@ -108,6 +115,7 @@ public:
     void advance_us(uint64_t microseconds);
     // Total time slept or advanced so far.
     uint64_t elapsed_us() const { return now_us_.load(); }
+    // The mode the clock was made with.
     Mode mode() const { return mode_; }
 
 private:
@@ -149,7 +157,9 @@ namespace clock_detail {
 // starting thread, so the time cannot move before the new thread runs),
 // adopted by the new thread and released as its body ends.
 void* reserve_participant();
+// Makes the new thread the owner of the reserved record.
 void adopt_participant(void* participant);
+// Releases the record as the thread's body ends.
 void release_participant(void* participant);
 }  // namespace clock_detail
 
@@ -158,22 +168,33 @@ void release_participant(void* participant);
 // keeps one beyond that.
 class ClockHandle {
 public:
+    // Pins `c`.
     explicit ClockHandle(Clock& c);
     ~ClockHandle();
+    // Pins the clock of `other` once more.
     ClockHandle(const ClockHandle& other) : ClockHandle(*other.clock_) {}
+    // Unpins this handle's clock and pins that of `other`.
     ClockHandle& operator=(const ClockHandle& other);
 
+    // The pinned clock.
     Clock& operator*() const { return *clock_; }
+    // The pinned clock's members.
     Clock* operator->() const { return clock_; }
+    // The pinned clock.
     Clock* get() const { return clock_; }
 
     // The clock's operations, so that plat::clock().sleep_ms(n) reads as
     // it always has.
     void sleep_us(uint64_t microseconds) const { clock_->sleep_us(microseconds); }
+    // Clock::sleep_ms of the pinned clock.
     void sleep_ms(uint32_t milliseconds) const { clock_->sleep_ms(milliseconds); }
+    // Clock::monotonic_us of the pinned clock.
     uint64_t monotonic_us() const { return clock_->monotonic_us(); }
+    // Clock::monotonic_ms of the pinned clock.
     uint64_t monotonic_ms() const { return clock_->monotonic_ms(); }
+    // Clock::wall_time of the pinned clock.
     std::time_t wall_time() const { return clock_->wall_time(); }
+    // Clock::wall_time_ms of the pinned clock.
     int64_t wall_time_ms() const { return clock_->wall_time_ms(); }
 
 private:
@@ -196,6 +217,7 @@ void set_clock(Clock* c);
 // Installs a clock for the lifetime of a scope.
 class ScopedClock {
 public:
+    // Installs `c` until the end of the scope.
     explicit ScopedClock(Clock& c) { set_clock(&c); }
     ~ScopedClock() { set_clock(nullptr); }
     ScopedClock(const ScopedClock&) = delete;

@@ -20,6 +20,7 @@
 
 namespace plat {
 
+// A lock file held across processes, re-entrant for its holding thread.
 class CrossProcessLock {
 public:
     // The lock `name` (the file "<folder>/<name>.lock"); nothing is taken yet.
@@ -40,7 +41,9 @@ public:
     // calling thread holds none through it.
     int unlock();
 
+    // The lock file's path.
     const std::string& path() const;
+    // The system error number of the last lock() that failed; 0 until one did.
     int error() const;
 
     // How often a wait for another process looks again.

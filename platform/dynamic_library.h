@@ -22,8 +22,8 @@ std::string shared_library_file_name(std::string_view windows_name);
 // (the file found through KELM_LIB_PATH)". Bindings print it as the reason
 // beside their own message.
 struct LoadError {
-    int number = 0;
-    std::string text;
+    int number = 0;    // the system error number
+    std::string text;  // the loader's text, with where the file was looked for
 };
 
 // An open library. Closing (destruction) unloads it unless keep_loaded()
@@ -32,7 +32,9 @@ class DynamicLibrary {
 public:
     DynamicLibrary() = default;
     ~DynamicLibrary() { close(); }
+    // Takes the library of `other`, which is closed after.
     DynamicLibrary(DynamicLibrary&& other) noexcept;
+    // Closes this library, then takes that of `other`.
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
@@ -42,6 +44,7 @@ public:
     // from that folder only.
     static DynamicLibrary open(std::string_view windows_name, LoadError* error = nullptr);
 
+    // True while a library is loaded through this object.
     bool is_open() const { return handle_ != nullptr; }
     // The file that was loaded ("libName.so" when the loader's path found it).
     const std::string& file() const { return file_; }

@@ -11,21 +11,27 @@
 
 namespace plat {
 
+// An event: a flag that threads set, reset and wait for.
 class Event {
 public:
+    // Whether the event stays set until reset or resets as it releases one waiter.
     enum class Reset { manual, automatic };
 
+    // An event of `reset` mode, set or not.
     explicit Event(Reset reset = Reset::manual, bool initially_set = false) : reset_(reset), set_(initially_set) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
+    // Sets the event, releasing every waiter (manual) or one (automatic).
     void set();
+    // Clears the event.
     void reset();
     // Waits until the event is set or `timeout_ms` passes on the replaceable
     // clock (0 tests without waiting, WAIT_FOREVER waits without limit).
     WaitResult wait(uint32_t timeout_ms);
     // Whether the event is set, without consuming an automatic reset.
     bool is_set() const;
+    // The reset mode the event was made with.
     Reset reset_mode() const { return reset_; }
 
 private:
@@ -54,7 +60,7 @@ public:
 
 // The result of waiting for several events.
 struct WaitAnyResult {
-    WaitResult result;
+    WaitResult result;  // signalled, timed out or failed
     std::size_t index;  // of the event that ended the wait; 0 otherwise
 };
 

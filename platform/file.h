@@ -23,13 +23,16 @@ FILE* open_file(const char* path, const char* mode);
 // without reading from it, with errno kNotRegularFile. Readers of file
 // formats open their input this way.
 FILE* open_regular_file(const char* path, const char* mode);
+// The errno of open_regular_file for an entry that is not a regular file.
 inline constexpr int kNotRegularFile = ENODEV;
 
+// What an entry of the file system is.
 enum class FileKind { Regular, Directory, Other };
 
+// What file_status reports about an entry.
 struct FileStatus {
-    FileKind kind;
-    uint64_t size;
+    FileKind kind;     // regular file, directory or anything else
+    uint64_t size;     // bytes
     int64_t modified;  // seconds since the epoch
 };
 
@@ -37,7 +40,9 @@ struct FileStatus {
 // cannot be queried.
 std::optional<FileStatus> file_status(const char* path);
 
+// True when `path` is a regular file (symbolic links followed).
 bool is_regular_file(const char* path);
+// True when `path` is a directory (symbolic links followed).
 bool is_directory(const char* path);
 
 // True when both paths name the same existing file (same device and inode,

@@ -8,12 +8,16 @@
 
 namespace plat {
 
+// Owns one open stream and closes it.
 class FileOwner {
 public:
     FileOwner() = default;
+    // Owns `stream` (may be null).
     explicit FileOwner(FILE* stream) : stream_(stream) {}
     ~FileOwner() { reset(); }
+    // Takes the stream of `other`, which holds none after.
     FileOwner(FileOwner&& other) noexcept : stream_(other.release()) {}
+    // Closes the stream held and takes that of `other`.
     FileOwner& operator=(FileOwner&& other) noexcept {
         if (this != &other) reset(other.release());
         return *this;
@@ -21,7 +25,9 @@ public:
     FileOwner(const FileOwner&) = delete;
     FileOwner& operator=(const FileOwner&) = delete;
 
+    // True when a stream is held.
     explicit operator bool() const { return stream_ != nullptr; }
+    // The stream held, or null.
     FILE* get() const { return stream_; }
 
     // Gives up the stream without closing it.

@@ -12,11 +12,13 @@
 
 namespace plat {
 
+// The entries of one INI file.
 class IniFile {
 public:
     // Reads the file at `path`; none (errno set) when it cannot be read or
     // is larger than max_bytes.
     static std::optional<IniFile> load(const char* path);
+    // The entries of `text`.
     static IniFile parse(std::string_view text);
 
     // The value of `key` in `section`, or none.
@@ -24,6 +26,7 @@ public:
     // The value of `key` in `section`, or `fallback`.
     std::string get(std::string_view section, std::string_view key, std::string_view fallback) const;
 
+    // The largest file load() reads.
     static constexpr std::size_t max_bytes = 1u << 20;
 
 private:

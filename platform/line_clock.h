@@ -28,8 +28,10 @@ namespace plat {
 // The deadline of a line wait that never ends by time.
 inline constexpr uint64_t NO_LINE_DEADLINE = ~uint64_t{0};
 
+// Simulated serial time, moving only when every participant waits.
 class LineClock {
 public:
+    // A clock at `start_ms` of line time, without participants.
     explicit LineClock(uint64_t start_ms = 0) : now_ms_(start_ms) {}
     ~LineClock() = default;
     LineClock(const LineClock&) = delete;
@@ -122,7 +124,9 @@ public:
     ScopedLineClock(const ScopedLineClock&) = delete;
     ScopedLineClock& operator=(const ScopedLineClock&) = delete;
 
+    // The clock installed.
     LineClock& clock() const { return *clock_; }
+    // Its line time in milliseconds.
     uint64_t now_ms() const { return clock_->now_ms(); }
 
 private:

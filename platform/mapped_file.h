@@ -12,8 +12,10 @@
 
 namespace plat {
 
+// Zero bytes readable after the data.
 inline constexpr size_t kMappedPadding = 128;
 
+// A whole file's bytes, mapped or read, followed by kMappedPadding zeros.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -25,8 +27,11 @@ public:
     // Returns 0 or a system error number.
     int open(const char* path);
 
+    // The file's bytes (null before a successful open).
     const char* data() const { return data_; }
+    // The number of the file's bytes, without the padding.
     size_t size() const { return size_; }
+    // True when the bytes are mapped, false when they were read.
     bool mapped() const { return mapped_; }
     // True when the file shrank while mapped and pages past its new end
     // were read as zeros (only in a program that called

@@ -10,8 +10,10 @@
 
 namespace plat {
 
+// A re-entrant lock with timed taking.
 class Mutex {
 public:
+    // A free lock, or one the calling thread holds once.
     explicit Mutex(bool initially_owned = false);
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;

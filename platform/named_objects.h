@@ -16,7 +16,9 @@
 
 namespace plat {
 
+// A reference to a named event.
 using EventHandle = std::shared_ptr<Event>;
+// A reference to a named mutex.
 using MutexHandle = std::shared_ptr<Mutex>;
 
 // Creates the event `name`, or opens it when it exists already (then the
@@ -31,6 +33,7 @@ EventHandle open_named_event(std::string_view name);
 // As create_named_event for mutexes. `initially_owned` makes the calling
 // thread the owner of a newly created mutex.
 MutexHandle create_named_mutex(std::string_view name, bool initially_owned, bool* existed = nullptr);
+// The existing mutex `name`, or null.
 MutexHandle open_named_mutex(std::string_view name);
 
 // The mutex `name`, created on first use and kept until the process ends:

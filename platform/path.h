@@ -14,6 +14,7 @@ namespace plat {
 
 // True when `path` starts with a UTF-16 byte-order mark.
 bool is_wide_path(const char* path);
+// True when `path` starts with a UTF-16 byte-order mark.
 bool is_wide_path(std::string_view path);
 
 // The path to hand to the operating system: a wide path decoded to UTF-8,
@@ -23,6 +24,7 @@ bool is_wide_path(std::string_view path);
 // Names read from text files are narrow: they never come here as wide
 // paths (see u_find_narrow_file).
 std::string native_path(const char* path);
+// native_path of a path given with its size, never read past it.
 std::string native_path(std::string_view path);
 
 // Builds a wide path (mark + UTF-16 units + zero unit) from UTF-8 text, as a
@@ -31,6 +33,7 @@ std::string make_wide_path(std::string_view utf8, bool big_endian = false);
 
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
+// UTF-8 to UTF-16.
 std::u16string utf8_to_utf16(std::string_view text);
 
 // Paths from configuration files and built-in defaults may use Windows

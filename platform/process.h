@@ -17,9 +17,11 @@ std::string computer_name();
 // The name of the user running the program.
 std::string user_name();
 
-// Test seams: replace what program_path() and computer_name() report;
-// none restores the system's answer.
+// Test seam: replaces what program_path() reports; none restores the
+// system's answer.
 void set_program_path_override(std::optional<std::string> path);
+// Test seam: replaces what computer_name() reports; none restores the
+// system's answer.
 void set_computer_name_override(std::optional<std::string> name);
 
 }  // namespace plat

@@ -12,6 +12,7 @@ namespace plat {
 // opened for sharing are passed on.
 enum class Descriptors { Inherit, StandardOnly };
 
+// What starting a program gave.
 struct StartResult {
     int error = 0;        // 0, or the system error number when nothing started
     int64_t process = -1; // the started process, when error is 0

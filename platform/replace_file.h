@@ -33,8 +33,10 @@ namespace plat {
 
 class RemoveOnSignal;
 
+// The replacement of one file, written under a temporary name.
 class FileReplacement {
 public:
+    // How the stream writes: bytes as they are, or text with CR LF line ends.
     enum class Mode { Binary, Text };
 
     FileReplacement();
@@ -47,7 +49,9 @@ public:
     // "." + the target's name + ".part-". Fails when already open.
     int open(const char* path, Mode mode, const char* temp_prefix = nullptr);
 
+    // True between a successful open and the commit or discard.
     bool is_open() const { return static_cast<bool>(stream_); }
+    // The stream to write the new contents to; null when closed.
     FILE* stream() const { return stream_.get(); }
     // The open descriptor under the stream (for positioned writes to a
     // binary replacement); -1 when closed.
@@ -58,6 +62,7 @@ public:
     // The file that is replaced (links resolved) and the temporary file;
     // empty when closed or written in place.
     const std::string& target_path() const { return target_; }
+    // The temporary file; empty when closed or written in place.
     const std::string& temp_path() const { return temp_; }
 
     // For programs: the temporary file is removed also when the process is

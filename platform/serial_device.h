@@ -17,29 +17,35 @@
 
 namespace plat {
 
+// The parity bit of each character.
 enum class Parity : uint8_t { none = 0, odd = 1, even = 2 };
+// The stop bits of each character (termios has no 1.5: it sets two).
 enum class StopBits : uint8_t { one, one_and_half, two };
+// How the DTR line is driven: low, high, or by the flow control (left as it is).
 enum class DtrControl : uint8_t { disable, enable, handshake };
 
+// A port's whole configuration; the parts termios cannot express are kept
+// and read back as set.
 struct SerialConfig {
-    uint32_t baud = 9600;
-    uint8_t data_bits = 8;
-    Parity parity = Parity::none;
-    bool parity_check = false;
-    StopBits stop_bits = StopBits::one;
-    bool binary = true;
-    bool xon_xoff_out = false;
-    bool xon_xoff_in = false;
-    uint8_t xon_char = 17;
-    uint8_t xoff_char = 19;
-    uint16_t xon_limit = 100;
-    uint16_t xoff_limit = 3996;
-    bool cts_out_flow = false;
-    bool rts_handshake = false;
-    DtrControl dtr = DtrControl::enable;
-    bool abort_on_error = false;
+    uint32_t baud = 9600;                 // bits per second
+    uint8_t data_bits = 8;                // bits per character
+    Parity parity = Parity::none;         // parity bit sent
+    bool parity_check = false;            // received parity checked
+    StopBits stop_bits = StopBits::one;   // stop bits per character
+    bool binary = true;                   // raw bytes (kept only: the line is always raw)
+    bool xon_xoff_out = false;            // output paused by XOFF, resumed by XON
+    bool xon_xoff_in = false;             // XOFF and XON sent as the input queue fills and empties
+    uint8_t xon_char = 17;                // the XON character
+    uint8_t xoff_char = 19;               // the XOFF character
+    uint16_t xon_limit = 100;             // input bytes below which XON is sent (kept only)
+    uint16_t xoff_limit = 3996;           // free input bytes below which XOFF is sent (kept only)
+    bool cts_out_flow = false;            // output waits for CTS (RTS/CTS flow control)
+    bool rts_handshake = false;           // RTS driven by the input flow control (kept only)
+    DtrControl dtr = DtrControl::enable;  // how DTR is driven
+    bool abort_on_error = false;          // reads and writes end at a line error (kept only)
 };
 
+// An open serial device, exclusively held, non-blocking.
 class SerialDevice {
 public:
     // Opens an existing device for reading and writing, exclusively: a lock
@@ -63,9 +69,11 @@ public:
     // Watches for received characters (or stops); a line only.
     int watch_received(bool on);
 
+    // The configuration last set (the defaults before any).
     int get_config(SerialConfig& config) const;
     // EINVAL for a word size or rate the line cannot take.
     int set_config(const SerialConfig& config);
+    // Raises or lowers the DTR line.
     int set_dtr(bool raised);
 
     // Reads what is there, at most `max` bytes: the count read, 0 when
@@ -75,6 +83,7 @@ public:
     long write_some(const void* bytes, std::size_t count);
     // Waits up to `timeout_ms` of serial time (see serial_time_ms).
     WaitResult wait_readable(uint32_t timeout_ms);
+    // Waits up to `timeout_ms` of serial time until the driver takes output.
     WaitResult wait_writable(uint32_t timeout_ms);
 
     // Bytes in the input and output queues.
@@ -92,6 +101,7 @@ public:
     // Closes the device. EBADF (and still open, if it was) when the system
     // refuses; any other error of close() still releases the descriptor.
     int close();
+    // True until the device is closed.
     bool is_open() const { return fd_ >= 0; }
 
 private:
@@ -121,9 +131,10 @@ uint64_t serial_time_ms();
 // terminal's speed code as the system reports it): for simulators that read
 // back the rate a library set.
 struct BaudCode {
-    uint32_t baud;
-    uint32_t code;
+    uint32_t baud;  // bits per second
+    uint32_t code;  // the system's speed code
 };
+// Every rate a line can be set to, with its code.
 std::span<const BaudCode> baud_table();
 
 // The device path of a serial port name. A name starting with "/" is a

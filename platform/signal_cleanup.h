@@ -16,6 +16,7 @@ namespace plat {
 // Several may live at once (up to 8; more are not guarded).
 class RemoveOnSignal {
 public:
+    // Guards the file at `native_path` (a system path).
     explicit RemoveOnSignal(const std::string& native_path);
     ~RemoveOnSignal();
     RemoveOnSignal(const RemoveOnSignal&) = delete;

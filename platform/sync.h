@@ -23,13 +23,14 @@ inline constexpr uint32_t WAIT_FOREVER = 0xFFFFFFFFu;
 
 namespace sync_detail {
 
+// The process-wide lock of threads, events and mutexes.
 std::mutex& sync_mutex();
 
 // One waiting thread's entry in one object's waiter list.
 struct WaitLink {
-    std::condition_variable* cv = nullptr;
-    WaitLink* prev = nullptr;
-    WaitLink* next = nullptr;
+    std::condition_variable* cv = nullptr;  // the waiting thread's condition
+    WaitLink* prev = nullptr;               // the entry before, or null
+    WaitLink* next = nullptr;               // the entry after, or null
 };
 
 // The threads waiting on one object. Every member runs with sync_mutex()
@@ -40,7 +41,9 @@ public:
     WaiterList(const WaiterList&) = delete;
     WaiterList& operator=(const WaiterList&) = delete;
 
+    // Puts `link` on the list.
     void add(WaitLink& link);
+    // Takes `link` off the list.
     void remove(WaitLink& link);
     // Wakes every thread waiting on this object.
     void notify_all() const;
@@ -53,6 +56,7 @@ private:
 // throughout).
 class ScopedWaitLink {
 public:
+    // Puts `cv` on `list`.
     ScopedWaitLink(WaiterList& list, std::condition_variable& cv) : list_(list) {
         link_.cv = &cv;
         list_.add(link_);

@@ -10,6 +10,7 @@
 
 namespace plat {
 
+// A thread of the library, joinable with a time-out.
 class Thread {
 public:
     Thread() = default;
@@ -19,7 +20,10 @@ public:
     // Joins a thread that was not joined yet. Destroyed by its own body, it
     // lets the thread run to its end on its own.
     ~Thread();
+    // Takes the thread of the other object.
     Thread(Thread&&) noexcept = default;
+    // Joins this object's thread (or, from its own body, lets it run on),
+    // then takes that of `other`.
     Thread& operator=(Thread&& other) noexcept;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;

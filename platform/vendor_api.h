@@ -9,18 +9,26 @@
 #pragma once
 
 #if defined(__GNUC__)
+// Exports a name from a library built with hidden visibility.
 #define KELM_VENDOR_VISIBLE __attribute__((visibility("default")))
 #else
+// Nothing where visibility is not known.
 #define KELM_VENDOR_VISIBLE
 #endif
 
 #ifdef __cplusplus
+// Declares one export: unmangled and visible.
 #define KELM_VENDOR_API extern "C" KELM_VENDOR_VISIBLE
+// Opens a block of unmangled declarations.
 #define KELM_VENDOR_BEGIN extern "C" {
+// Closes a KELM_VENDOR_BEGIN block.
 #define KELM_VENDOR_END }
 #else
+// Declares one export: visible.
 #define KELM_VENDOR_API KELM_VENDOR_VISIBLE
+// Nothing in C.
 #define KELM_VENDOR_BEGIN
+// Nothing in C.
 #define KELM_VENDOR_END
 #endif
 
