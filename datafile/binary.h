@@ -10,9 +10,11 @@
 #include "kelm/datafile/matrix.h"
 #include "kelm/datafile/record.h"
 
-// Magic numbers of the three header formats.
+// Magic number of header format 1 (the three formats have one each).
 inline constexpr uint32_t DATAFILE_MAGIC_FORMAT1 = 0x881B036F;
+// Magic number of header format 2.
 inline constexpr uint32_t DATAFILE_MAGIC_FORMAT2 = 0x881B0370;
+// Magic number of header format 3.
 inline constexpr uint32_t DATAFILE_MAGIC_FORMAT3 = 0x881B0371;
 
 // Creates (or truncates) the binary file at `path` (library path

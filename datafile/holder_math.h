@@ -36,6 +36,7 @@ inline std::optional<size_t> byte_count(uint64_t count, size_t size) {
 // as an unsigned count is refused, not a request for gigabytes.
 inline constexpr uint64_t kMaxVectorBytes = INT32_MAX;
 
+// Bytes for `count` vector elements of `size` bytes; none beyond kMaxVectorBytes.
 inline std::optional<size_t> vector_byte_count(uint64_t count, size_t size) {
     if (size != 0 && count > kMaxVectorBytes / size) return std::nullopt;
     return static_cast<size_t>(count * size);

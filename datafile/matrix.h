@@ -8,6 +8,7 @@
 // Marks a phase point without data: a value of this or more.
 inline constexpr int32_t PHASE_NO_DATA = 2147483640;
 
+// The intensity block: 16-bit frames of one window.
 struct intens_matrix {
     uint32_t size;  // elements allocated; 0 when no data is held
     int16_t x;      // block origin, column (carried)
@@ -19,12 +20,13 @@ struct intens_matrix {
     uint16_t* matrix;   // n_buckets x width x height values in file order; null when absent
 };
 
+// The phase block: 32-bit values of one window.
 struct phase_matrix {
     uint32_t size;  // elements allocated; 0 when no data is held
-    int16_t x;
-    int16_t y;
-    int16_t width;
-    int16_t height;
+    int16_t x;       // block origin, column
+    int16_t y;       // block origin, row
+    int16_t width;   // columns
+    int16_t height;  // rows
     int32_t* matrix;  // width x height values in file order; null when absent
 };
 
@@ -44,5 +46,7 @@ void phase_matrix_free(phase_matrix* m);
 
 // Element counts as the dimensions give them (exact, never wrapped; zero or
 // negative when the dimensions say so).
+// This one: n_buckets x width x height.
 int64_t intens_element_count(const intens_matrix& m);
+// The phase block's element count: width x height (exact, never wrapped).
 int64_t phase_element_count(const phase_matrix& m);

@@ -15,14 +15,15 @@
 
 // A window of a matrix: origin and extent.
 struct matrix_window {
-    int16_t x;
-    int16_t y;
-    int16_t width;
-    int16_t height;
+    int16_t x;       // first column
+    int16_t y;       // first row
+    int16_t width;   // columns
+    int16_t height;  // rows
 };
 
 namespace kelm::holders {
 
+// A holder of several frames (it has `n_buckets`).
 template <typename M>
 concept MultiFrame = requires(M m) { m.n_buckets; };
 
@@ -32,9 +33,11 @@ enum class OnAllocFailure {
     ClearDimensions  // size, width, height (and n_buckets) 0
 };
 
+// The holder's element type.
 template <typename M>
 using element_t = std::remove_pointer_t<decltype(M::matrix)>;
 
+// Elements the holder's dimensions call for; none when negative or beyond 32 bits.
 template <typename M>
 std::optional<uint32_t> stored_element_count(const M& m) {
     if constexpr (MultiFrame<M>)
@@ -43,6 +46,7 @@ std::optional<uint32_t> stored_element_count(const M& m) {
         return element_count({m.width, m.height});
 }
 
+// Sets size, width, height (and n_buckets) to 0.
 template <typename M>
 void clear_dimensions(M& m) {
     m.size = 0;
@@ -51,6 +55,7 @@ void clear_dimensions(M& m) {
     if constexpr (MultiFrame<M>) m.n_buckets = 0;
 }
 
+// Releases the data; size becomes 0, the window stays.
 template <typename M>
 void release(M& m) {
     if (m.matrix != nullptr) gl_mem_free(m.matrix);
@@ -58,6 +63,9 @@ void release(M& m) {
     m.size = 0;
 }
 
+// Allocates the elements the dimensions call for (uninitialised).
+// ERR_PARAM_OUT_OF_RANGE for none or too many; ERR_NO_MEM, clearing what
+// `Failure` says.
 template <typename M, OnAllocFailure Failure>
 int32_t matrix_alloc(M& m) {
     const auto count = stored_element_count(m);
@@ -134,6 +142,8 @@ std::optional<matrix_window> aligned_window(const M& m) {
                          static_cast<int16_t>(height)};
 }
 
+// Resizes to the holder's window widened to multiples of 4, keeping a
+// larger allocation; ERR_PARAM_OUT_OF_RANGE when that window does not fit.
 template <typename M>
 int32_t matrix_resize_aligned(M& m) {
     const auto window = aligned_window(m);
@@ -141,6 +151,7 @@ int32_t matrix_resize_aligned(M& m) {
     return matrix_resize(m, *window, 0, true);
 }
 
+// Releases the data and clears the dimensions.
 template <typename M>
 void matrix_free(M& m) {
     release(m);

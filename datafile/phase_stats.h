@@ -9,13 +9,20 @@
 #include "kelm/datafile/matrix.h"
 #include "kelm/datafile/matrix_holder.h"
 
+// Statistics of the valid points of a window.
 struct matrix_stats_t {
     int32_t pv;      // peak - valley
     int32_t peak;    // largest valid value (first in row order)
     int32_t valley;  // smallest valid value (first in row order)
-    double mean;
+    double mean;     // mean of the valid values
+    // @{
+    // Matrix column and row of the peak.
     int16_t peak_x, peak_y;
+    // @}
+    // @{
+    // Matrix column and row of the valley.
     int16_t valley_x, valley_y;
+    // @}
     int32_t npoints;  // number of valid values
 };
 

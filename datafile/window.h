@@ -7,9 +7,9 @@
 #include "kelm/datafile/matrix_holder.h"
 
 // Results of wn_compare.
-inline constexpr int32_t WN_DISJOINT = 1;
-inline constexpr int32_t WN_EQUAL = 2;
-inline constexpr int32_t WN_OVERLAP = 3;
+inline constexpr int32_t WN_DISJOINT = 1;  // no point in common
+inline constexpr int32_t WN_EQUAL = 2;     // the same window
+inline constexpr int32_t WN_OVERLAP = 3;   // some points in common
 inline constexpr int32_t WN_INSIDE = 4;    // a lies inside b
 inline constexpr int32_t WN_CONTAINS = 5;  // a contains b
 
