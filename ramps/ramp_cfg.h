@@ -12,21 +12,22 @@ inline constexpr int RR_CFG_FILE_NAME_MAX = 80;
 struct rr_ramp_cfg_t {
     int32_t rampType;       // 0 SWLI, 1 PMI, 17 BTW
     int32_t wavelenSelect;  // BTW wavelength index 1..4, else 0
-    char fileName[RR_CFG_FILE_NAME_MAX + 1];
-    float scanLen;
-    float cameraRate;
-    int32_t cameraInterlace;
-    int32_t grabSkip;
-    float fringesPerFrame;
-    float rampSlope;
-    float objMag;
-    float scanCal;
-    int32_t hide;
+    char fileName[RR_CFG_FILE_NAME_MAX + 1];  // the ramp data file's name
+    float scanLen;  // scan length, micrometres (0 for PMI ramps)
+    float cameraRate;  // camera frame rate, Hz
+    int32_t cameraInterlace;  // 1 for interlaced camera fields, else 0
+    int32_t grabSkip;  // grabSkip + 1 is the frame sampling step, 0 to 99
+    float fringesPerFrame;  // fringes per frame
+    float rampSlope;  // nm per frame (may be 0 for PMI ramps)
+    float objMag;  // nominal objective magnification (may be 0 except for BTW ramps)
+    float scanCal;  // scan calibration factor (0 for PMI ramps)
+    int32_t hide;  // 1 to hide the ramp, else 0 (optional in the file)
 };
 
 // The comment block written after the header line and shown, with the
 // sample line, when a file holds no acceptable ramp line.
 extern const char* const rr_ramp_cfg_format_text;
+// A sample ramp line, shown with the format text.
 extern const char* const rr_ramp_cfg_sample_line;
 
 // Reads a configuration file. `*entries` must be null on entry. On success

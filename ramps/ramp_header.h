@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 
-// Ramp type values.
+// Ramp type values: this one a SWLI ramp.
 inline constexpr int32_t RR_RAMP_SWLI = 0;
-inline constexpr int32_t RR_RAMP_PMI_FIRST = 1;
-inline constexpr int32_t RR_RAMP_PMI_LAST = 15;
-inline constexpr int32_t RR_RAMP_BTW = 17;
+inline constexpr int32_t RR_RAMP_PMI_FIRST = 1;  // the lowest PMI ramp type value
+inline constexpr int32_t RR_RAMP_PMI_LAST = 15;  // the highest PMI ramp type value
+inline constexpr int32_t RR_RAMP_BTW = 17;       // a BTW ramp
 
 // "RAMQ" read as a big-endian word.
 inline constexpr int32_t RR_RAMP_MAGIC = 0x52414D51;
@@ -20,53 +20,53 @@ inline constexpr int32_t RR_RAMP_MAGIC = 0x52414D51;
 // are big-endian; the fields from `fringesPerFrame` on are stored as the
 // host (little-endian) order has them; the reserved bytes are carried.
 struct rr_ramp_hdr_t {
-    int32_t magicNumber;
-    int32_t rampType;
-    int32_t pztID;
-    int32_t rampID;
-    int32_t nPoints;
-    int32_t rampUp;
-    int32_t rampStart;
-    int32_t rampLinear;
-    int32_t rampEnd;
-    float sampleClkFreq;
-    float cameraRate;
-    int32_t updateRate;
-    int32_t grabSkip;
-    float rampSlope;
-    int32_t trigStartAddr;
-    int32_t trigEndAddr;
-    int32_t rampGainDflt;
-    float rampTriple[3];
-    float scanLen;
-    int32_t polar;
-    int32_t offset;
-    int32_t nBuckets;
-    float rampLin;
-    float rampTrim;
-    float cameraPClock;
-    int32_t cameraHPeriod;
-    int32_t cameraVPeriod;
-    int32_t cameraInterlace;
-    int32_t rampMux;
-    int32_t instrBdType;
-    int32_t compGain;
-    int32_t compFilter;
-    int32_t leakage;
-    int32_t adcMin;
-    int32_t adcMax;
-    int32_t adcFirst;
-    int32_t adcMid;
-    int32_t adcLast;
-    float scanCal;
-    int32_t reserved164;
-    float fringesPerFrame;
-    float objMag;
-    int32_t wavelenSelect;
-    uint8_t reserved180[4];
-    int32_t rampRising;
-    uint8_t reserved188[8];
-    uint8_t spare[132];
+    int32_t magicNumber;  // RR_RAMP_MAGIC: the file begins with the bytes "RAMQ"
+    int32_t rampType;  // RR_RAMP_SWLI, RR_RAMP_PMI_FIRST..RR_RAMP_PMI_LAST or RR_RAMP_BTW
+    int32_t pztID;  // serial number of the PZT or PIFOC the ramp was made for
+    int32_t rampID;  // identifier within the instrument's ramp set (the set loader renumbers it)
+    int32_t nPoints;  // number of drive values after the header
+    int32_t rampUp;  // carried and dumped; not interpreted
+    int32_t rampStart;  // carried and dumped; not interpreted
+    int32_t rampLinear;  // carried and dumped; not interpreted
+    int32_t rampEnd;  // carried and dumped; not interpreted
+    float sampleClkFreq;  // drive-value output rate, kHz
+    float cameraRate;  // camera frame rate, Hz
+    int32_t updateRate;  // reload value of the board's 16-bit point timer: 65536 - 4000 / sampleClkFreq, rounded
+    int32_t grabSkip;  // grabSkip + 1 is the frame sampling step
+    float rampSlope;  // nm per frame
+    int32_t trigStartAddr;  // index of the point at which camera triggering starts
+    int32_t trigEndAddr;  // index of the point at which camera triggering ends
+    int32_t rampGainDflt;  // default drive gain of PMI ramps, 1 to 4095 (else 2048 is used)
+    float rampTriple[3];  // three gain factors used by the gain setting
+    float scanLen;  // scan length, micrometres
+    int32_t polar;  // a letter (low byte) used in the standard file name
+    int32_t offset;  // reference drive value: the loader computes when the ramp passes it
+    int32_t nBuckets;  // frames acquired per measurement
+    float rampLin;  // carried and dumped
+    float rampTrim;  // carried and dumped
+    float cameraPClock;  // carried and dumped
+    int32_t cameraHPeriod;  // carried and dumped
+    int32_t cameraVPeriod;  // carried and dumped
+    int32_t cameraInterlace;  // 1 for interlaced camera fields
+    int32_t rampMux;  // PMI multiplexing flag (1 gives the letter q in the standard name)
+    int32_t instrBdType;  // instrument board type the ramp was made for; 0: any
+    int32_t compGain;  // PIFOC compensation gain step, 0 to 2
+    int32_t compFilter;  // PIFOC compensation filter; above 0 when compensation is used
+    int32_t leakage;  // PIFOC leakage value
+    int32_t adcMin;  // ADC reading of the scan (the five are scaled together for derived ramps)
+    int32_t adcMax;  // ADC reading of the scan
+    int32_t adcFirst;  // ADC reading of the scan
+    int32_t adcMid;  // ADC reading of the scan
+    int32_t adcLast;  // ADC reading of the scan
+    float scanCal;  // scan calibration factor
+    int32_t reserved164;  // carried; byte-swapped with the other big-endian words
+    float fringesPerFrame;  // fringes per frame (stored little-endian)
+    float objMag;  // nominal objective magnification (stored little-endian)
+    int32_t wavelenSelect;  // BTW wavelength (filter) index 1 to 4, 0 if none (stored little-endian)
+    uint8_t reserved180[4];  // carried unchanged
+    int32_t rampRising;  // non-zero when the drive values rise through the scan, 0 when they fall
+    uint8_t reserved188[8];  // carried unchanged
+    uint8_t spare[132];  // carried unchanged
 };
 static_assert(sizeof(rr_ramp_hdr_t) == 328);
 static_assert(offsetof(rr_ramp_hdr_t, reserved164) == 164);

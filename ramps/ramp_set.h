@@ -5,6 +5,7 @@
 
 #include "kelm/ramps/ramp_header.h"
 
+// One loaded ramp: its header, drive values and the figures the loader derives.
 struct rr_ramp_t {
     char name[82];          // configured file name ("*" kept), "+" + base name when derived, or profile name
     rr_ramp_hdr_t hdr;      // header, possibly adjusted by the loader
@@ -13,7 +14,7 @@ struct rr_ramp_t {
     int64_t lastStartTime;  // seconds; when last started on a CAN instrument, 0 if never
     int32_t durationMs;     // playing time, at least 1
     int32_t direction;      // 1 when focus moves in the positive sense during the scan, else 2
-    double sortKey;
+    double sortKey;  // orders the set: frames / 100 for PMI ramps, the scan length less 64 frames of slope for SWLI, the scan length for BTW
     double offsetDistance;  // micrometres from the first frame to the offset crossing, signed by direction
     int32_t gain;           // current drive gain (PMI ramps)
     double timeToOffset;    // seconds from the first frame to the offset crossing
