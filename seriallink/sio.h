@@ -16,6 +16,7 @@
 
 // A port handle; SIO_INVALID_HANDLE means not open.
 using sio_handle_t = intptr_t;
+// The handle of no open port.
 inline constexpr sio_handle_t SIO_INVALID_HANDLE = -1;
 
 // The port's time-outs, in milliseconds. A read ends when `count` bytes are
@@ -25,12 +26,13 @@ inline constexpr sio_handle_t SIO_INVALID_HANDLE = -1;
 // means no interval limit. An interval of SIO_READ_NO_WAIT with both read
 // totals 0 makes a read return at once with whatever is waiting.
 struct sio_timeouts_t {
-    uint32_t read_interval;
-    uint32_t read_total_multiplier;
-    uint32_t read_total_constant;
-    uint32_t write_total_multiplier;
-    uint32_t write_total_constant;
+    uint32_t read_interval;           // longest gap after a received byte
+    uint32_t read_total_multiplier;   // read total: per byte asked for
+    uint32_t read_total_constant;     // read total: added once
+    uint32_t write_total_multiplier;  // write total: per byte written
+    uint32_t write_total_constant;    // write total: added once
 };
+// The read interval that, with both read totals 0, returns what is waiting.
 inline constexpr uint32_t SIO_READ_NO_WAIT = 0xFFFFFFFFu;
 // Set by sio_init (and by sio_open, so a port never blocks without limit).
 inline constexpr sio_timeouts_t SIO_DEFAULT_TIMEOUTS{100, 0, 2000, 0, 1000};
@@ -48,17 +50,28 @@ int32_t sio_init(sio_handle_t handle, const char* settings, int32_t flow_control
 // sio_init with flow control 1.
 int32_t sio_init(sio_handle_t handle, const char* settings);
 
+// Changes the baud rate. ERR_SERIAL_NOT_OPEN for a port that is not open,
+// ERR_CANT_GET_SERIAL or ERR_CANT_SET_SERIAL when the device refuses (a rate
+// the line cannot take); the other setters answer the same way.
 int32_t sio_set_baud(sio_handle_t handle, int32_t baud);
+// Sets the parity, 0 none, 1 odd, 2 even (checked when not none); another
+// value gives ERR_CANT_SET_SERIAL.
 int32_t sio_set_parity(sio_handle_t handle, int32_t parity);
+// Sets the data bits per character (the device takes 5 to 8).
 int32_t sio_set_bytesize(sio_handle_t handle, int32_t bits);
+// Switches XON/XOFF flow control on.
 int32_t sio_xonxoff_on(sio_handle_t handle);
+// Switches XON/XOFF flow control off.
 int32_t sio_xonxoff_off(sio_handle_t handle);
 
 // Whole seconds of the read total constant (0 on error).
 int32_t sio_get_read_timeout(sio_handle_t handle, int32_t* seconds);
 // Sets the read total constant to `seconds` × 1000 ms, keeping the others.
 int32_t sio_set_read_timeout(sio_handle_t handle, int32_t seconds);
+// The port's time-outs. ERR_SERIAL_NOT_OPEN, or ERR_INVALID_PARAM for a
+// null `timeouts`.
 int32_t sio_get_timeouts(sio_handle_t handle, sio_timeouts_t* timeouts);
+// Replaces the port's time-outs; the same errors.
 int32_t sio_set_timeouts(sio_handle_t handle, const sio_timeouts_t* timeouts);
 
 // Writes `count` bytes and waits until the output has drained; 1 unless

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
+// The line settings of a COM settings string.
 struct sio_settings_t {
-    int32_t baud;
-    int32_t bits;
-    int32_t parity;  // 0 none, 1 odd, 2 even
-    bool parity_check;
+    int32_t baud;       // bits per second
+    int32_t bits;       // data bits per character
+    int32_t parity;     // 0 none, 1 odd, 2 even
+    bool parity_check;  // received parity checked
     float stop_bits;  // 1, 1.5 or 2
 };
 

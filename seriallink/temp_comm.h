@@ -7,12 +7,12 @@
 
 #include "kelm/seriallink/sio.h"
 
-inline constexpr char TEMP_EOT = 4;
-inline constexpr char TEMP_STX = 2;
-inline constexpr char TEMP_ETX = 3;
-inline constexpr char TEMP_ENQ = 5;
-inline constexpr char TEMP_ACK = 6;
-inline constexpr char TEMP_NAK = 21;
+inline constexpr char TEMP_EOT = 4;   // end of transmission: starts a packet
+inline constexpr char TEMP_STX = 2;   // start of text
+inline constexpr char TEMP_ETX = 3;   // end of text
+inline constexpr char TEMP_ENQ = 5;   // enquiry: ends a read request
+inline constexpr char TEMP_ACK = 6;   // acknowledgement
+inline constexpr char TEMP_NAK = 21;  // negative acknowledgement
 // The most characters between STX and ETX.
 inline constexpr int32_t TEMP_STR_MAX_LEN = 255;
 

@@ -15,9 +15,13 @@
 #include "kelm/calibration/system_info.h"
 #include "kelm/seriallink/uz_commands.h"
 
+// Sends command `code` without a parameter; an acknowledgement answers.
 int32_t uz_cmd(SystemInfo* instrument, uint8_t code, int32_t reqLen);
+// Sends command `code` with one byte.
 int32_t uz_cmd_u8(SystemInfo* instrument, uint8_t code, uint8_t value, int32_t reqLen);
+// Sends command `code` with a big-endian 16-bit value.
 int32_t uz_cmd_u16(SystemInfo* instrument, uint8_t code, uint16_t value, int32_t reqLen);
+// Sends command `code` with a big-endian 32-bit value.
 int32_t uz_cmd_u32(SystemInfo* instrument, uint8_t code, uint32_t value, int32_t reqLen);
 
 // Sends a command without parameters and expects data. On success

@@ -11,14 +11,16 @@
 
 // The command codes, by their names (UZ1_MOTOR_MOVE_CMD, DENEB_SYSERR_CMD...).
 #define UZ_CMD(board, code, name, request, response) inline constexpr uint8_t name = code;
+// An unnamed row declares nothing.
 #define UZ_CMD_UNNAMED(board, code, request, response)
 #include "kelm/seriallink/uz_commands.inc"
 #undef UZ_CMD
 #undef UZ_CMD_UNNAMED
 
+// One command of a board's command set.
 struct uz_cmd_def_t {
     int32_t board;      // instrBdType
-    uint8_t code;
+    uint8_t code;       // the command code
     const char* name;   // null for board 6's code 0
     uint8_t reqLen;     // 0: sent by the board only
     uint8_t respLen;    // 0: answered by an acknowledgement
@@ -50,4 +52,6 @@ std::string_view uz_command_base(const uz_cmd_def_t& def);
 // Event codes that may come in place of an answer (the exchange reads on),
 // and the codes an event reader accepts.
 bool uz_is_interrupting_event(int32_t board, uint8_t code);
+// Whether an event reader accepts event `code` of `board`: the interrupting
+// events, and 129 and 139 on boards 3, 6 and 7.
 bool uz_is_accepted_event(int32_t board, uint8_t code);

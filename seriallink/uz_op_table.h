@@ -20,9 +20,9 @@ enum class uz_on_t : uint8_t {
 // Parameter and answer encodings; big-endian beyond one byte.
 enum class uz_enc_t : uint8_t {
     none,     // parameter: none; answer: an acknowledgement
-    u8,
-    u16,
-    u32,
+    u8,       // one byte
+    u16,      // a 16-bit value
+    u32,      // a 32-bit value
     bytes,    // parameter: bytes the operation builds
     io_byte,  // answer: the byte after the echoed code and the address
     raw,      // answer: the whole data answer, decoded by the operation
@@ -49,17 +49,18 @@ enum uz_check_t : uint16_t {
 // board-7 command, nothing for any other.
 enum class uz_route_t : uint8_t { board, pifoc_system };
 
+// One operation: its command and what it does on each serial board.
 struct uz_op_t {
     std::string_view name;     // the operation ("uz_ee_serial_set")
     std::string_view command;  // without board prefix and "_CMD" ("EE_SERIAL_SET")
-    uz_on_t board1;
-    uz_on_t board3;
-    uz_on_t board7;
-    uz_on_t board6;
-    uz_enc_t param;
-    uz_enc_t answer;
-    uint16_t checks;
-    uz_route_t route = uz_route_t::board;
+    uz_on_t board1;            // what it does on board type 1
+    uz_on_t board3;            // on board type 3
+    uz_on_t board7;            // on board type 7
+    uz_on_t board6;            // on board type 6
+    uz_enc_t param;            // how the parameter is encoded
+    uz_enc_t answer;           // how the answer is decoded
+    uint16_t checks;           // uz_check_t bits
+    uz_route_t route = uz_route_t::board;  // how the row finds its command
 };
 
 // Every row, in the order of the operation tables.

@@ -16,28 +16,40 @@
 #include "kelm/calibration/system_info.h"
 
 // --- EEPROM identity ---
+// Stores the instrument's serial number in the board's EEPROM.
 int32_t uz_ee_serial_set(SystemInfo* instrument, uint32_t serial);
+// Reads the serial number from the board's EEPROM.
 int32_t uz_ee_serial_read(SystemInfo* instrument, uint32_t* serial);
-// ERR_INVALID_PARAM for an instrument whose cameraType is 12 (CUSTOM).
+// Stores the camera type in the EEPROM. ERR_INVALID_PARAM for an instrument
+// whose cameraType is 12 (CUSTOM).
 int32_t uz_ee_camera_set(SystemInfo* instrument, uint8_t camera);
+// Reads the camera type from the EEPROM.
 int32_t uz_ee_camera_read(SystemInfo* instrument, uint8_t* camera);
+// Stores the light type in the EEPROM.
 int32_t uz_ee_light_set(SystemInfo* instrument, uint8_t light);
+// Reads the light type from the EEPROM.
 int32_t uz_ee_light_read(SystemInfo* instrument, uint8_t* light);
+// Stores the system type in the EEPROM.
 int32_t uz_ee_system_set(SystemInfo* instrument, uint8_t system);
+// Reads the system type from the EEPROM.
 int32_t uz_ee_system_read(SystemInfo* instrument, uint8_t* system);
+// Stores the build date code in the EEPROM.
 int32_t uz_ee_sysdate_set(SystemInfo* instrument, uint16_t sysdate);
+// Reads the build date code from the EEPROM.
 int32_t uz_ee_sysdate_read(SystemInfo* instrument, uint16_t* sysdate);
+// Stores the instrument board type in the EEPROM.
 int32_t uz_ee_instrbd_set(SystemInfo* instrument, uint8_t board);
+// Reads the instrument board type from the EEPROM.
 int32_t uz_ee_instrbd_read(SystemInfo* instrument, uint8_t* board);
 
 // The identity values kept in the board's EEPROM.
 struct uz_identity_t {
-    uint8_t systemType = 0;
-    uint8_t cameraType = 0;
-    uint8_t lightType = 0;
-    uint8_t instrBdType = 0;
-    uint32_t serialNumber = 0;
-    uint16_t buildCode = 0;
+    uint8_t systemType = 0;     // system type
+    uint8_t cameraType = 0;     // camera type
+    uint8_t lightType = 0;      // light type
+    uint8_t instrBdType = 0;    // instrument board type
+    uint32_t serialNumber = 0;  // instrument serial number
+    uint16_t buildCode = 0;     // build date code
 };
 // Reads system, camera, light, board, serial and build date, in this
 // order, stopping at the first error (`identity` is cleared first).
@@ -47,20 +59,27 @@ int32_t uz_ee_read_identity(SystemInfo* instrument, uz_identity_t* identity);
 int32_t uz_ee_write_identity(SystemInfo* instrument);
 
 // --- supplies, errors and board services ---
+// The raw reading of the +12 V supply.
 int32_t uz_adc_p12_read(SystemInfo* instrument, uint8_t* raw);
+// The raw reading of the -15 V supply.
 int32_t uz_adc_n15_read(SystemInfo* instrument, uint8_t* raw);
+// The raw reading of the +15 V supply.
 int32_t uz_adc_p15_read(SystemInfo* instrument, uint8_t* raw);
-// Boards 1 and 3 only.
+// The raw reading of the +200 V supply. Boards 1 and 3 only.
 int32_t uz_adc_p200_read(SystemInfo* instrument, uint8_t* raw);
 // The board's error byte (uz_board_error decodes it).
 int32_t uz_syserr(SystemInfo* instrument, uint8_t* error);
-// Boards 1 and 3 only.
+// The PZT check byte (uz_board_error decodes it). Boards 1 and 3 only.
 int32_t uz_pzt_chk(SystemInfo* instrument, uint8_t* status);
+// Switches the PZT power on (1) or off (0). Boards 1 and 3 only.
 int32_t uz_pzt_power(SystemInfo* instrument, uint8_t on);
+// Resets the board's serial interface.
 int32_t uz_reset_uart(SystemInfo* instrument);
 // An I/O register, 4096 to 6143 (else ERR_PARAM_OUT_OF_RANGE).
 int32_t uz_read_io(SystemInfo* instrument, int32_t address, uint8_t* value);
+// The board software version (what instrBdVersion holds).
 int32_t uz_sw_version(SystemInfo* instrument, uint8_t* version);
+// Sets the ramp drive output to `value`.
 int32_t uz_ramp_dac(SystemInfo* instrument, uint16_t value);
 // Boards 1 and 3; ERR_INVALID_PARAM for cameraType 12.
 int32_t uz_camera_res(SystemInfo* instrument, uint8_t value);
@@ -75,27 +94,39 @@ int32_t uz_ramp_start_if_idle(SystemInfo* instrument, uint8_t slot);
 int32_t uz_ramp_abort(SystemInfo* instrument);
 
 // --- board-3 accessories (board 6 where it has them; others: nothing) ---
+// Sends the wand command with `value`.
 int32_t uz_wand(SystemInfo* instrument, uint8_t value);
+// The wand-motion byte.
 int32_t uz_wand_motion(SystemInfo* instrument, uint8_t* moving);
 // The alignment-view state.
 int32_t uz_av_mode(SystemInfo* instrument, uint8_t* state);
 // Only with the ring/spot illuminator configured (ringSpot).
 int32_t uz_wand_mode2(SystemInfo* instrument, uint8_t* state);
+// Sends the position lock with `value`.
 int32_t uz_lock_pos(SystemInfo* instrument, uint8_t value);
+// Sends the video command (no parameter, no answer).
 int32_t uz_video_pr(SystemInfo* instrument);
 // Moves the alignment view to 0 or 1 (else ERR_INVALID_PARAM); board
 // software below version 13: ERR_NOT_IMPLEMENTED. With `wait`, polls
 // uz_av_moving every 250 ms until it answers 0: after 500 polls that still
 // answer moving, ERR_AV_TIMEOUT; a failing poll is returned.
 int32_t uz_change_align_view(SystemInfo* instrument, uint8_t value, bool wait);
+// Non-zero while the alignment view moves; board software below version
+// 13: ERR_NOT_IMPLEMENTED.
 int32_t uz_av_moving(SystemInfo* instrument, uint8_t* moving);
 // As uz_change_align_view with uz_rs_moving and ERR_RS_TIMEOUT; nothing is
 // sent without the ring/spot illuminator configured.
 int32_t uz_change_ring_spot(SystemInfo* instrument, uint8_t value, bool wait);
+// Non-zero while the ring/spot illuminator moves (0 when it is not
+// configured); board software below version 13: ERR_NOT_IMPLEMENTED.
 int32_t uz_rs_moving(SystemInfo* instrument, uint8_t* moving);
+// Whether the large-aperture PZT is connected (0: not connected). Board 3 only.
 int32_t uz_pzt3(SystemInfo* instrument, uint8_t* status);
+// Resets the large-aperture PZT drive. Board 3 only.
 int32_t uz_pzt3_reset(SystemInfo* instrument);
+// The large-aperture PZT's overcurrent trips, bits 0 to 2. Board 3 only.
 int32_t uz_pzt3_status(SystemInfo* instrument, uint8_t* status);
+// Whether the large-aperture PZT's switch is on (0: off). Board 3 only.
 int32_t uz_pzt3_pwrchk(SystemInfo* instrument, uint8_t* status);
 // Nothing for systemType 18.
 int32_t uz_dd_voltchk(SystemInfo* instrument, uint8_t* status);
@@ -103,6 +134,7 @@ int32_t uz_dd_voltchk(SystemInfo* instrument, uint8_t* status);
 int32_t uz_corvel_init(SystemInfo* instrument, uint8_t* status);
 // The position and the two status bytes that follow it.
 int32_t uz_corvel_pos(SystemInfo* instrument, uint32_t* position, uint8_t status[2]);
+// The Corvel status byte. Board 3 only.
 int32_t uz_corvel(SystemInfo* instrument, uint8_t* status);
 
 // --- board-1 functions (board type 1 only, others ERR_WRONG_INSTR_BOARD) ---
@@ -112,16 +144,22 @@ int32_t uz_motor_move(SystemInfo* instrument, uint8_t motor, uint8_t value, uint
 int32_t uz_motor_read(SystemInfo* instrument, uint8_t motor, uint8_t* position);
 // 0 or 1, else ERR_INVALID_PARAM.
 int32_t uz_zoompos_report(SystemInfo* instrument, uint8_t on);
+// Turret position reports on (1) or off (0), else ERR_INVALID_PARAM.
 int32_t uz_turretpos_report(SystemInfo* instrument, uint8_t on);
+// Sends the LCZ drive value.
 int32_t uz_lczdrive(SystemInfo* instrument, uint8_t value);
+// The expansion-board byte.
 int32_t uz_expansion_bd(SystemInfo* instrument, uint8_t* value);
 // The PIFOC mode.
 int32_t uz_pzt_type(SystemInfo* instrument, uint8_t mode);
+// Sends the large-aperture PZT disconnect with `value`.
 int32_t uz_pzt3_disconnect(SystemInfo* instrument, uint8_t value);
 
 // --- PIFOC, by system type (5, 7, 11, 13, 20: board-1 command; 16: the
 // board-7 command for the level, nothing for the reset; others: nothing) ---
+// Sets the PIFOC level.
 int32_t uz_pifoc_level(SystemInfo* instrument, uint16_t level);
+// Resets the PIFOC: `value`, then `flag` (system types 5, 7, 11, 13, 20 only).
 int32_t uz_pifoc_reset(SystemInfo* instrument, uint16_t value, uint8_t flag);
 
 // --- board-6 shutter (other serial boards: nothing) ---

@@ -10,20 +10,20 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr uint8_t UZ_ACK = 0xFF;
-inline constexpr uint8_t UZ_NAK = 0xFE;
+inline constexpr uint8_t UZ_ACK = 0xFF;  // an answer's body: acknowledge
+inline constexpr uint8_t UZ_NAK = 0xFE;  // an answer's body: negative acknowledge
 
 // ur_readUZ's plain results that make ur_writeUZ send again: a checksum
 // error and a negative acknowledgement. They stay inside seriallink/: 254
 // and 255 are also error codes of other meanings, so ur_writeUZ turns them
 // into ERR_UZ_RECV_FAILED and no command operation returns them.
 inline constexpr int32_t UZ_RESULT_CHECKSUM = 254;
-inline constexpr int32_t UZ_RESULT_NAK = 255;
+inline constexpr int32_t UZ_RESULT_NAK = 255;  // a negative acknowledgement came
 
 // Receive kinds of ur_readUZ.
 inline constexpr int32_t UZ_RESP_ACK = 1;
-inline constexpr int32_t UZ_RESP_DATA = 2;
-inline constexpr int32_t UZ_RESP_EVENT = 3;
+inline constexpr int32_t UZ_RESP_DATA = 2;   // a data answer: the echoed code and its values
+inline constexpr int32_t UZ_RESP_EVENT = 3;  // an event: its code and value
 
 // The most bytes that can follow an answer's length byte: the length byte
 // is read as a signed byte, so 1 to 127 are lengths.

@@ -18,7 +18,7 @@ inline constexpr int32_t UZ_RAMP_DATA_MAX_POINTS = 512;
 inline constexpr int32_t UZ_RAMP_REQUEST_IDS = 12;
 // The I/O register addresses of WRITE_IO and READ_IO.
 inline constexpr int32_t UZ_IO_FIRST_ADDRESS = 4096;
-inline constexpr int32_t UZ_IO_LAST_ADDRESS = 6143;
+inline constexpr int32_t UZ_IO_LAST_ADDRESS = 6143;  // the last I/O register address
 
 // RAMP_LOAD: opens the upload of a ramp into `slot` with the header's
 // rampID and polar (low bytes), nPoints, offset, trigStartAddr,
@@ -31,9 +31,11 @@ int32_t uz_ramp_load(SystemInfo* instrument, uint8_t slot, const rr_ramp_hdr_t& 
 // byte (nonzero when the board did not take the block).
 int32_t uz_ramp_data(SystemInfo* instrument, std::span<const uint16_t> points, uint8_t* status);
 
-// RAMP_COMPLETE, RAMP_START, RAMP_DELETE.
+// RAMP_COMPLETE: ends the upload opened by uz_ramp_load.
 int32_t uz_ramp_complete(SystemInfo* instrument);
+// RAMP_START: plays the ramp in `slot`.
 int32_t uz_ramp_start(SystemInfo* instrument, uint8_t slot);
+// RAMP_DELETE: empties `slot`.
 int32_t uz_ramp_delete(SystemInfo* instrument, uint8_t slot);
 
 // RAMP_IDLE: `idle` gets the board's idle byte (nonzero when idle).
@@ -63,4 +65,5 @@ int32_t uz_write_io(SystemInfo* instrument, int32_t address, uint8_t value);
 // reported) by uz_board_error. `errorByte` (may be null) gets the raw byte,
 // 0 when none came: the supply check reads the ADC of the supply it names.
 int32_t uz_power_chk(SystemInfo* instrument, uint8_t* errorByte);
+// uz_power_chk without the raw byte.
 int32_t uz_power_chk(SystemInfo* instrument);

@@ -10,9 +10,9 @@
 #include "kelm/datafile/vector_holder.h"
 #include "kelm/seriallink/sio.h"
 
-inline constexpr uint8_t WM_ACK = 0x06;
-inline constexpr uint8_t WM_NAK = 0x15;
-inline constexpr uint8_t WM_TERMINATOR = 13;
+inline constexpr uint8_t WM_ACK = 0x06;       // acknowledgement
+inline constexpr uint8_t WM_NAK = 0x15;       // negative acknowledgement
+inline constexpr uint8_t WM_TERMINATOR = 13;  // ends every command
 
 // Answer kinds of wm_comm_read.
 inline constexpr int32_t WM_RESP_ACK = 1;            // one byte, ACK or NAK
