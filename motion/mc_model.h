@@ -52,10 +52,23 @@ int32_t mc_get_pos(McInfo* info, int32_t axis, float* pos);
 
 // --- stacks ---
 
+// Saves the joystick mask and applies `mask` (bit i: joystick on for axis
+// i) through queue_joystick. ERR_NO_MEM when the stack cannot grow, or the
+// controller's error.
 int32_t mc_push_joystick(McInfo* info, uint8_t mask);
+// Applies the mask saved last. ERR_INTERNAL_TQ for a stack index beyond its
+// size, or the controller's error; an empty stack returns 0.
 int32_t mc_pop_joystick(McInfo* info);
+// Switches on the joystick of each axis whose entry of `on` is non-zero
+// (all at once when every entry is). ERR_INVALID_PARAM without `on`, or
+// the controller's error. Every stack operation gives ERR_MC_NOT_AVAIL
+// without a record.
 int32_t mc_restore_joystick(McInfo* info, const uint8_t on[MC_MAX_AXES]);
+// Saves the position-report state and switches reports on or off.
+// ERR_NO_MEM when the stack cannot grow, or the controller's error.
 int32_t mc_push_pos_report(McInfo* info, uint8_t on);
+// Re-applies the state saved last. ERR_INTERNAL_TQ for a stack index beyond
+// its size, or the controller's error; an empty stack returns 0.
 int32_t mc_pop_pos_report(McInfo* info);
 
 // The bracket around a programmed move: a move that waits saves and clears

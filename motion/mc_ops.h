@@ -17,21 +17,23 @@ struct SystemInfo;
 
 // Kinds of get_event.
 inline constexpr int32_t MC_EVENT_POS_REPORT = 1;
-inline constexpr int32_t MC_EVENT_FKEY = 2;
-inline constexpr int32_t MC_EVENT_RESET = 3;
-inline constexpr int32_t MC_EVENT_ESTOP = 5;
+inline constexpr int32_t MC_EVENT_FKEY = 2;   // a function key
+inline constexpr int32_t MC_EVENT_RESET = 3;  // a reset
+inline constexpr int32_t MC_EVENT_ESTOP = 5;  // an emergency stop
 
 // Codes of queue_joystick.
 inline constexpr int32_t MC_JOY_QUEUE_ON = 0;
-inline constexpr int32_t MC_JOY_QUEUE_OFF = 1;
-inline constexpr int32_t MC_JOY_QUEUE_EXECUTE = 2;
-inline constexpr int32_t MC_JOY_QUEUE_CLEAR = 3;
+inline constexpr int32_t MC_JOY_QUEUE_OFF = 1;      // queue: joystick off
+inline constexpr int32_t MC_JOY_QUEUE_EXECUTE = 2;  // execute the queue
+inline constexpr int32_t MC_JOY_QUEUE_CLEAR = 3;    // clear the queue
 
 // The controller's error code for the kill switch.
 inline constexpr int32_t MC_ERR_KILL_SWITCH = 21;
 
+// Numbered slots of the table.
 inline constexpr int32_t MC_OPS_SLOTS = 54;
 
+// The backend operations, slot by slot (the number after each).
 struct McOps {
     int32_t (*get_axis_config)(McInfo* info, int32_t axis);                                    // 1
     int32_t (*set_accel)(McInfo* info, int32_t axis, int32_t value);                           // 2
