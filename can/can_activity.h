@@ -13,6 +13,7 @@ class Event;
 plat::Event& can_activity_event();
 // Whether transfers signal it: switched on by the sleep-mode timer.
 void can_activity_enable(bool on);
+// Whether transfers signal it.
 bool can_activity_enabled();
 // Sets the event when enabled.
 void can_signal_activity();

@@ -39,12 +39,15 @@ int32_t can_register_pdos(const SystemInfo* si);
 void can_events_free_resources();
 
 // The handlers given to the bridge library.
+// This one fetches `count` PDOs from the library into the PDO queue.
 void ReceivePdoHandler(int32_t count, int32_t overrun);
+// Queues an emergency: the two words, the emergency block and the last byte.
 void ReceiveEmcyHandler(int32_t word1, int32_t word2, const uint8_t* block, uint8_t last);
 
 // The same for the motion wrapper library, with the values as arguments.
 // `data` holds eight bytes; `manufacturer` five.
 void mc_pdo_pass_through(uint32_t cobId, uint32_t word, const uint8_t* data);
+// Queues an emergency from the motion wrapper library.
 void mc_emcy_pass_through(int32_t word1, int32_t word2, uint32_t errorCode, uint8_t errorRegister,
                           const uint8_t* manufacturer, uint8_t last);
 
@@ -63,6 +66,7 @@ bool can_process_events(const SystemInfo* si);
 // `out`; false (and `out` untouched) when the queue is empty. Run
 // can_process_events (or let the device table run it) to fill them.
 bool can_take_can_event(CanEventRecord* out);
+// Takes the oldest record of InstrumentEventQueue, as can_take_can_event.
 bool can_take_instrument_event(InstrumentEventRecord* out);
 
 // Appends an instrument event with `code` and no PDO (the sleep-mode timer).
@@ -71,7 +75,9 @@ void can_push_instrument_event(int32_t code);
 // Zoom tracking of the PDO decoding, shared with the start-up and the zoom
 // read: the state (idle, moving, settling) and the last position seen.
 void can_reset_zoom_tracking();  // idle, no position seen (255)
+// The zoom state: CAN_ZOOM_IDLE, CAN_ZOOM_MOVING or CAN_ZOOM_SETTLING.
 int32_t can_zoom_state();
+// The last zoom position seen (CAN_ZOOM_POSITION_NONE after the reset).
 int32_t can_last_zoom_position();
 // Sets the last zoom position when none has been seen since the reset.
 void can_note_first_zoom_position(int32_t position);

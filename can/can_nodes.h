@@ -7,8 +7,8 @@
 struct SystemInfo;
 
 // Accepted product IDs (identity object 0x1018:2).
-inline constexpr uint32_t CAN_LED_PRODUCT_IDS[] = {0x2672137D, 0x2672150D, 0x26722381};
-inline constexpr uint32_t CAN_BRMOTOR_PRODUCT_IDS[] = {0x267215D5, 0x267215D7};
+inline constexpr uint32_t CAN_LED_PRODUCT_IDS[] = {0x2672137D, 0x2672150D, 0x26722381};  // the LED node's
+inline constexpr uint32_t CAN_BRMOTOR_PRODUCT_IDS[] = {0x267215D5, 0x267215D7};  // the brush motor's
 
 // CAN_FindNode: true when the node answers with status 2.
 bool find_node(uint8_t node, const char* name);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+// The node operations, one per row of the table.
 enum class CanOp : uint8_t {
     readProductId, readVersion,
     // bridge and ramp node 127
@@ -34,27 +35,36 @@ enum class CanOp : uint8_t {
     count
 };
 
+// How a row finds its node: the row's own, the caller's, or the PZT-ramp
+// node chosen by rampMux.
 enum class CanNodeRule : uint8_t { fixed, given, pztRamp };
+// How a row finds its object.
 enum class CanObjRule : uint8_t {
     fixed,    // index:sub as given
     slot,     // ramp slot object 0x2003 + slot, subindex as given
     subGiven  // index as given, the caller's subindex
 };
+// Whether a row reads or writes its object.
 enum class CanDir : uint8_t { read, write };
+// How a row's value is encoded.
 enum class CanValueKind : uint8_t { unsignedInt, signedInt, real, bytes };
 
+// One node operation.
 struct CanOpRow {
-    CanOp op;
+    CanOp op;              // the operation
     const char* name;      // the operation's name: caller name of the transfer
-    CanNodeRule nodeRule;
+    CanNodeRule nodeRule;  // how the node is chosen
     uint8_t node;          // for the fixed rule
-    uint16_t index;
-    uint8_t sub;
-    CanObjRule objRule;
-    CanDir dir;
+    uint16_t index;        // object index
+    uint8_t sub;           // subindex
+    CanObjRule objRule;    // how the object is chosen
+    CanDir dir;            // read or write
     uint8_t bytes;         // 0: the caller gives the count
-    CanValueKind kind;
-    double lo, hi;         // accepted values of a write (lo > hi: no check)
+    CanValueKind kind;     // value encoding
+    // @{
+    // Accepted values of a write (lo > hi: no check).
+    double lo, hi;
+    // @}
     int32_t rangeError;    // error of a value outside lo..hi
     int32_t sdoError;      // 0: by rampMux (PZT or large aperture)
     int32_t boardError;    // error when the instrument is not on CAN
@@ -62,4 +72,5 @@ struct CanOpRow {
 
 // Every row, in CanOp order.
 std::span<const CanOpRow> can_op_table();
+// The row of `op`.
 const CanOpRow& can_op_row(CanOp op);

@@ -10,8 +10,8 @@
 
 struct EncZoomInfo;
 
-inline constexpr int32_t kEncZoomMinPairs = 2;
-inline constexpr int32_t kEncZoomMaxPairs = 100;
+inline constexpr int32_t kEncZoomMinPairs = 2;    // the fewest pairs a file may hold
+inline constexpr int32_t kEncZoomMaxPairs = 100;  // the most pairs a file may hold
 // The file used when the calibration file names none (under the
 // configuration directory).
 inline constexpr const char* kEncZoomDefaultFile = "VEGA\\ZoomCal.txt";
