@@ -25,23 +25,39 @@ uint32_t dump_crc(const void* bytes, size_t count, uint32_t crc = 0);
 // calling thread that the next call overwrites.
 const char* dump_hex_bytes(const void* value, int size);
 
+// Prints a window: x, y, width, height.
 void dump_window(FILE* stream, const matrix_window* window);
+// Prints a 16-bit matrix: size, window, the data's address and the CRC of its bytes.
 void dump_matrix16(FILE* stream, const u16_matrix* matrix);
+// Prints a signed 16-bit matrix, as dump_matrix16.
 void dump_matrix16_b(FILE* stream, const i16_matrix* matrix);
+// Prints a 32-bit matrix, as dump_matrix16.
 void dump_matrix32(FILE* stream, const phase_matrix* matrix);
+// Prints a bit mask: size, window, the data's address and the bits used.
 void dump_mask(FILE* stream, const bit_mask* mask);
+// Prints a frame store's fields and the CRC of the blocks in use.
 void dump_frame_buffer(FILE* stream, const frame_buffer* store);
+// Prints the acquisition parameters.
 void dump_acq_params(FILE* stream, const acq_params* params);
+// Prints the phase-analysis parameters, each real also as its bytes, and the reference mask.
 void dump_phase_params(FILE* stream, const phase_params* params);
+// Prints a surface fit: its type's name, the seven coefficients and the centre.
 void dump_fit(FILE* stream, const surface_fit* fit);
+// Prints the coefficients of all four surface fits.
 void dump_all_fits(FILE* stream, const all_fits* fits);
+// Prints a profile fit: its type's name, the coefficients and the points.
 void dump_line_fit(FILE* stream, const line_fit* fit);
+// Prints matrix statistics.
 void dump_stats(FILE* stream, const matrix_stats_t* stats);
+// Prints `count` coefficients, then the centre and the squared radius.
 void dump_coefs(FILE* stream, const coef_set* coefs);
+// Prints one line per pair; values of 3.4028235e38 or more as asterisks.
 void dump_value_pairs(FILE* stream, const value_pair_list* pairs);
 // Returns the number of regions printed.
 int32_t dump_regions(FILE* stream, const region_list* regions);
+// Prints the unity value and the 30 rows of the four columns.
 void dump_table30(FILE* stream, const table30* table);
+// Prints a fiducial fit.
 void dump_fiducial_fit(FILE* stream, const fiducial_fit* fit);
 
 // Prints `count` bytes in rows of ten, each row starting with the index of
