@@ -33,6 +33,7 @@ struct LcdmiConfig; // configuration of the LCDMI interferometer board (position
 // open, and a slot's handles start closed. sb_handle_is_open is the one test
 // of "open" for every handle field, so a handle of 0 never finds a slot.
 inline constexpr int64_t kSysInfoClosedHandle = -1;
+// Whether `handle` is an open handle.
 constexpr bool sb_handle_is_open(int64_t handle) { return handle > 0; }
 
 // Piezo focus drive ageing model (instrument serial links), kept inside
@@ -40,45 +41,45 @@ constexpr bool sb_handle_is_open(int64_t handle) { return handle > 0; }
 struct PifocRunState {
     int32_t levelKind;   // 1: rest level from a "b" ramp, 2: from a "u" ramp
     int32_t level;       // current drive offset
-    int32_t bOffset;
-    int32_t uOffset;
+    int32_t bOffset;  // offset of the set's first "b" ramp
+    int32_t uOffset;  // offset of the first "u" ramp after it
     double levelTime;    // clock seconds of the last level change
     int32_t state;       // 1 while the drive counts as on, −1 otherwise
     int64_t effTime;     // effective time on, seconds
     int64_t updateTime;  // calendar seconds of the last effTime update
     int32_t leakage;     // ADC counts
-    uint8_t ageingOff;
-    uint8_t cooked;
+    uint8_t ageingOff;  // no ageing model (no board compensation, scale 1.0 and beta 0)
+    uint8_t cooked;  // the conditioning run was done in this process
 };
 
 // One point of the encoded-zoom calibration table.
 struct ZoomCalPoint {
-    double position;
-    float magnification;
+    double position;  // encoder position
+    float magnification;  // the magnification at that position
 };
 
 // Encoded zoom changer (CAN network), kept inside EncZoomInfo: the loaded
 // zoom calibration table and the file it came from.
 struct EncZoomRunState {
     ZoomCalPoint* table;  // owned; obtained through the allocator hooks
-    int32_t count;
-    CalPath loadedFile;
-    int64_t fileSize;
-    int64_t fileTime;
+    int32_t count;  // points in `table`
+    CalPath loadedFile;  // the file the table came from
+    int64_t fileSize;  // its size when loaded
+    int64_t fileTime;  // its modification time when loaded
 };
 
 // Ramps: the loaded ramp set and the instrument's ramp slots.
 struct RampState {
     rr_ramp_t* set;            // owned by the ramps subsystem
-    int32_t count;
-    int32_t pmiCount;
+    int32_t count;  // ramps in `set`
+    int32_t pmiCount;  // PMI ramps in `set`
     uint8_t fromConfigFile;    // the set came from the ramp configuration file
     uint8_t slotTable[256];    // rampID per instrument slot, 0xFF empty
     uint16_t slotCount;        // instrument ramp slots of the board
     int32_t inUse;             // index of the ramp in use, negative for none
     uint8_t largeApSelected;   // the large-aperture drive is selected
     int32_t magRamp[15];       // ramp chosen per magnification, −2 none yet
-    uint8_t magRampChosen;
+    uint8_t magRampChosen;  // set once magRamp holds a choice
     // Releases `set` with its point arrays; installed by whoever builds the
     // set, called by sb_resetCal. Null while there is nothing to release.
     void (*releaseSet)(RampState& ramps);
@@ -87,114 +88,115 @@ struct RampState {
 // Instrument serial links: the ports of the instrument board, the wave
 // monitor and the temperature controller, and board facts read at switch-on.
 struct SerialLinkState {
-    int64_t boardPort = kSysInfoClosedHandle;
-    int64_t wmPort = kSysInfoClosedHandle;
-    int64_t tempSensorPort = kSysInfoClosedHandle;
+    int64_t boardPort = kSysInfoClosedHandle;  // the instrument board's port
+    int64_t wmPort = kSysInfoClosedHandle;  // the wave monitor's port
+    int64_t tempSensorPort = kSysInfoClosedHandle;  // the temperature controller's port
     uint8_t boardHasPifocComp;  // the board compensates PIFOC ageing
-    uint8_t pifocPowered;
+    uint8_t pifocPowered;  // the PIFOC is powered
 };
 
 // CAN network: which nodes were found at start-up, and the PZT node the
 // PZT-ramp operations address (0 triple PZT, 1 large aperture).
 struct CanRunState {
-    uint8_t hasTriplePzt;
-    uint8_t hasLargeAp;
-    uint8_t hasWand;
-    uint8_t hasWand2;
-    uint8_t hasZoomDiffuser;
-    uint8_t hasRingSpotDiffuser;
-    uint8_t hasFocusNdw;
-    uint8_t hasAuxMotor;
-    uint8_t hasDualBrushMotor;
-    int32_t rampMux;
+    uint8_t hasTriplePzt;  // the triple-PZT node (62) was found
+    uint8_t hasLargeAp;  // the large-aperture node (52) was found
+    uint8_t hasWand;  // the first wand node (72) was found
+    uint8_t hasWand2;  // the second wand node (73) was found
+    uint8_t hasZoomDiffuser;  // the zoom and diffuser disk node (70) was found
+    uint8_t hasRingSpotDiffuser;  // the ring/spot and diffuser disk node (68) was found
+    uint8_t hasFocusNdw;  // the focus and ND wheel node (64) was found
+    uint8_t hasAuxMotor;  // the auxiliary motor node (66) was found
+    uint8_t hasDualBrushMotor;  // a dual brush motor board was found
+    int32_t rampMux;  // the PZT node addressed: 0 triple PZT, 1 large aperture
     uint8_t largeApInUse;   // the large-aperture node came up at start-up
     uint8_t ringSpotInUse;  // the ring/spot node came up at start-up
 };
 
 // Motion control: what the controller reported at set-up.
 struct MotionState {
-    uint8_t zSupportsExternalClosedLoop;
+    uint8_t zSupportsExternalClosedLoop;  // the Z axis supports an external closed loop
 };
 
 // Image acquisition: device, camera and mode bookkeeping and the geometry of
 // the live and grab modes.
 struct AcqState {
-    int32_t lastRateSelect;
-    double modeRate[6];
-    int16_t modeWidth[6];
-    int16_t modeHeight[6];
-    int32_t modeIntegration[6];
-    int32_t modeBytes[6];
-    int32_t modeBits[6];
-    int16_t aoiX;
-    int16_t aoiY;
-    int16_t displayOffsetX;
-    int16_t displayOffsetY;
-    uint8_t grabbing;
-    uint8_t lastModeIndex;
-    uint8_t liveMode;
-    uint8_t grabMode;
-    int16_t liveWidth;
-    int16_t liveHeight;
-    uint8_t liveUnder;
-    int16_t grabWidth;
-    int16_t grabHeight;
-    uint8_t grabUnder;
-    uint8_t grabSkip;
-    int16_t displayWidth;
-    int16_t displayHeight;
-    double pixelSize;
-    double pixelClock;
-    int32_t horzPeriod;
-    int32_t vertPeriod;
-    uint8_t interlaced;
-    double grabRate;
-    double grabIntegration;
-    uint8_t cameraFlag;
-    int32_t rateCode;
-    int32_t acqDevCount;
-    int32_t cameraCount;
-    int32_t primaryModeCount;
-    int32_t secondaryModeCount;
-    int32_t grabBuffers;
-    int32_t curAcqDevId;
-    int32_t openCameraId;
-    int32_t openModeId;
-    int32_t primaryCameraId;
-    int32_t secondaryCameraId;
-    int32_t primaryModeIds[7];
-    int32_t secondaryModeId;
-    uint8_t livePrimary;
-    uint8_t acqOpen;
-    int32_t acqDevIds[3];
-    int32_t displayType;
+    int32_t lastRateSelect;  // last two-way frame-rate selection written to a board (-1 at start-up)
+    double modeRate[6];  // frames per second per primary mode
+    int16_t modeWidth[6];  // image width per mode, divided by the mode's data scale
+    int16_t modeHeight[6];  // image height per mode, divided by the mode's data scale
+    int32_t modeIntegration[6];  // exposure per mode, milliseconds
+    int32_t modeBytes[6];  // bytes per pixel per mode
+    int32_t modeBits[6];  // bits per pixel per mode
+    int16_t aoiX;  // area-of-interest origin, column (camera type 9)
+    int16_t aoiY;  // area-of-interest origin, row (camera type 9)
+    int16_t displayOffsetX;  // offset that centres the image on the grabber's display, columns
+    int16_t displayOffsetY;  // the same, rows
+    uint8_t grabbing;  // live acquisition was started and not stopped
+    uint8_t lastModeIndex;  // primaryModeCount - 1
+    uint8_t liveMode;  // primary mode of live viewing
+    uint8_t grabMode;  // primary mode of grabbing
+    int16_t liveWidth;  // image width of the live mode
+    int16_t liveHeight;  // image height of the live mode
+    uint8_t liveUnder;  // sub-sampling of live viewing
+    int16_t grabWidth;  // image width of the grab mode
+    int16_t grabHeight;  // image height of the grab mode
+    uint8_t grabUnder;  // sub-sampling of grabbing
+    uint8_t grabSkip;  // frames skipped between grabbed frames
+    int16_t displayWidth;  // width of the grabber's own display (0: none)
+    int16_t displayHeight;  // height of the grabber's own display
+    double pixelSize;  // the camera's pixel size
+    double pixelClock;  // pixel clock, MHz
+    int32_t horzPeriod;  // line period
+    int32_t vertPeriod;  // field period x 2
+    uint8_t interlaced;  // the grab mode is interlaced
+    double grabRate;  // frame rate of the grab mode
+    double grabIntegration;  // exposure of the grab mode, milliseconds
+    uint8_t cameraFlag;  // per-camera flag set at start-up
+    int32_t rateCode;  // base of the frame-rate codes written to the instrument
+    int32_t acqDevCount;  // acquisition devices found, at most 3
+    int32_t cameraCount;  // cameras found
+    int32_t primaryModeCount;  // modes of the primary camera
+    int32_t secondaryModeCount;  // modes recorded for the secondary camera (0 or 1)
+    int32_t grabBuffers;  // frame buffers of the grabber
+    int32_t curAcqDevId;  // the selected device
+    int32_t openCameraId;  // camera of the open device; 0 when none is open
+    int32_t openModeId;  // mode of the open device; 0 when none is open
+    int32_t primaryCameraId;  // the first camera found (0: none)
+    int32_t secondaryCameraId;  // the second camera found (0: none)
+    int32_t primaryModeIds[7];  // the primary camera's modes
+    int32_t secondaryModeId;  // the secondary camera's first mode
+    uint8_t livePrimary;  // live viewing uses the primary camera (1) or the secondary (0)
+    uint8_t acqOpen;  // start-up has completed
+    int32_t acqDevIds[3];  // the acquisition devices
+    int32_t displayType;  // the grabber's display type (0 when not delivered)
 };
 
 // Position instrument: the open device and the accumulated reading.
 struct PosInstrState {
-    int64_t piHandle = kSysInfoClosedHandle;
-    uint8_t piWaveCode;
-    double piIndex;
-    uint8_t piCheckJump;
-    uint8_t piValid;
-    uint8_t piReady;
-    int32_t piLastCount;
-    double piPosition;
-    double piZeroOffset;
+    int64_t piHandle = kSysInfoClosedHandle;  // the open device
+    uint8_t piWaveCode;  // unit code of the laser wavelength (24 or 25)
+    double piIndex;  // refractive index of the air path
+    uint8_t piCheckJump;  // refuse a count jump beyond the 31-bit range while the board reports an error
+    uint8_t piValid;  // cleared when the board reports status 1
+    uint8_t piReady;  // set once the instrument is initialised
+    int32_t piLastCount;  // last raw count
+    double piPosition;  // accumulated or last absolute reading, zero offset applied
+    double piZeroOffset;  // reading taken at initialisation
     LcdmiConfig* lcdmiConfig;  // owned by the LCDMI driver while the board is open
 };
 
 // Light-level control: per channel the mode and the levels; the target of
 // channel 0 is the calibration value llcTarget.
 struct LightChannelState {
-    int32_t llcMode;
-    uint16_t llcLevel;
-    uint16_t llcPrevLevel;
+    int32_t llcMode;  // 0 manual, 1 or 2 automatic
+    uint16_t llcLevel;  // level last set or read back
+    uint16_t llcPrevLevel;  // llcLevel before the last change
 };
+// Light-level control of both channels.
 struct LightState {
-    LightChannelState channel[2];
+    LightChannelState channel[2];  // the two channels
     int16_t llcTarget1;  // target of channel 1
-    uint8_t llcCurChannel;
+    uint8_t llcCurChannel;  // channel in use, 0 or 1
 };
 
 // A ramp as the wave monitor of system types 19 and 30 describes it
@@ -226,10 +228,10 @@ struct WaveMonitorState {
 
 // Instrument start-up and shut-down.
 struct InstrumentState {
-    uint8_t instrOn;
+    uint8_t instrOn;  // the instrument is switched on
     int32_t pifocMode;         // 0 none, 1 PIFOC with ageing model, 2 other focus drive
-    uint8_t largeApAvailable;
-    uint8_t expansionBd;
-    uint8_t turretPos;
+    uint8_t largeApAvailable;  // a large-aperture PZT drive was found at switch-on
+    uint8_t expansionBd;  // board-1 expansion-board byte
+    uint8_t turretPos;  // last objective-turret position read from a board-1 instrument
     int64_t llcInstrPort = kSysInfoClosedHandle;  // port of the external light-level controller
 };
