@@ -9,23 +9,25 @@
 
 #include "kelm/datafile/vector_holder.h"
 
+// The bad pixels of one camera mode.
 struct BadPixelSection {
-    int32_t grabMode;
-    int32_t grabUnder;
-    int16_t sizeX;
-    int16_t sizeY;
-    float grabRate;
-    BadPixelList pixels;
+    int32_t grabMode;  // the camera mode's grab mode
+    int32_t grabUnder;  // its sub-sampling
+    int16_t sizeX;  // image width
+    int16_t sizeY;  // image height
+    float grabRate;  // frame rate
+    BadPixelList pixels;  // the bad pixels of this mode
 };
 
+// The sections of a slot.
 struct BadPixelTable {
     BadPixelSection* sections;  // owned; obtained through the allocator hooks
-    int32_t count;
+    int32_t count;  // sections in `sections`
 };
 
 // Most sections a table holds, and most pixels in one section.
 inline constexpr int32_t kBadPixelMaxSections = 100;
-inline constexpr int32_t kBadPixelMaxPixels = 8192;
+inline constexpr int32_t kBadPixelMaxPixels = 8192;  // most pixels in one section
 
 // Frees every section's pixel list and the section array; the count
 // becomes 0. A table already empty is left as it is.

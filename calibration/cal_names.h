@@ -13,28 +13,30 @@
 // Returned by the word lookups for a word that names no entry.
 inline constexpr int32_t CAL_NO_VALUE = -1;
 
+// One value of a setting with its names.
 struct CalName {
-    int32_t value;
+    int32_t value;         // the number stored in SystemInfo
     const char* name;      // the writer's spelling; null: the table's fallback
     const char* words[3];  // lower-case words the reader accepts; null-ended
     bool writable;         // the writer accepts the value as complete
 };
 
+// The names of one setting's values.
 struct CalNameTable {
     const char* what;       // "system type", for messages and tests
     std::span<const CalName> entries;  // entry i has value i
     const char* fallback;   // printed for a value without a name
 };
 
-extern const CalNameTable kCalSystemTypes;
-extern const CalNameTable kCalBoardTypes;
-extern const CalNameTable kCalFrameGrabbers;
-extern const CalNameTable kCalCameraTypes;
-extern const CalNameTable kCalCameraAligns;
-extern const CalNameTable kCalLightTypes;
-extern const CalNameTable kCalLlcInstruments;
-extern const CalNameTable kCalPosInstruments;
-extern const CalNameTable kCalTempSensors;
+extern const CalNameTable kCalSystemTypes;     // system types (systemType)
+extern const CalNameTable kCalBoardTypes;      // instrument boards (instrBdType)
+extern const CalNameTable kCalFrameGrabbers;   // frame grabbers (frameGrabberType)
+extern const CalNameTable kCalCameraTypes;     // cameras (cameraType)
+extern const CalNameTable kCalCameraAligns;    // camera alignments (cameraAlign)
+extern const CalNameTable kCalLightTypes;      // light types (lightType)
+extern const CalNameTable kCalLlcInstruments;  // light-level controllers (llcInstr)
+extern const CalNameTable kCalPosInstruments;  // position instruments (posInstrType)
+extern const CalNameTable kCalTempSensors;     // temperature sensors (tempSensorType)
 
 // The name the writer emits for `value`: its table name, or the table's
 // fallback for a value outside the table or without a name.

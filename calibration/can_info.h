@@ -5,17 +5,18 @@
 
 #include <cstdint>
 
+// The CAN bridge record.
 struct CanInfo {
     uint8_t ipAddress[4];      // first octet first; 255 in a new record
     uint8_t macAddress[6];     // first byte 0xFF: no address configured
-    uint8_t firmwareMajor;
-    uint8_t firmwareMinor;
+    uint8_t firmwareMajor;  // bridge firmware version, major (0: not known)
+    uint8_t firmwareMinor;  // bridge firmware version, minor
     int32_t zoomCodes[7];      // −2: no code
     int32_t ledProductId;      // −1: unknown
-    int32_t brushMotorProductId;
-    uint8_t ringSpotKeypressMode;
-    uint8_t zoomKeypressMode;
-    uint8_t focusKeypressMode;
+    int32_t brushMotorProductId;  // product ID of the brush-motor node
+    uint8_t ringSpotKeypressMode;  // the ring/spot node's key-press mode read at start-up
+    uint8_t zoomKeypressMode;  // the zoom node's key-press mode read at start-up
+    uint8_t focusKeypressMode;  // the focus node's key-press mode read at start-up
 };
 
 // Gives a zero-filled record its initial values.

@@ -10,13 +10,16 @@
 
 // A numeric field of a material line (fields 2 to 8) and its limits.
 struct FtpNumericField {
-    const char* name;
-    double lo;
-    double hi;
+    const char* name;  // the field's name in messages
+    double lo;         // the smallest value accepted
+    double hi;         // the largest value accepted
 };
+// Numeric fields of a material line.
 inline constexpr int kFtpNumericFieldCount = 7;
+// The numeric fields in line order: N, K, PCOR, Disper[0..3].
 extern const FtpNumericField kFtpNumericFields[kFtpNumericFieldCount];
 
+// What a '#' line is.
 enum class FtpHeading {
     None,         // not a heading line
     Valid,        // the title with "Format 1"
@@ -31,8 +34,8 @@ FtpHeading ftp_check_heading(std::string_view line, int32_t& format);
 // Why a material line was refused: the message and an optional detail
 // (which carries its own tabs and line ends).
 struct FtpLineError {
-    std::string message;
-    std::string detail;
+    std::string message;  // what is wrong
+    std::string detail;   // more about it; may be empty
 };
 
 // Parses a material line into `spec` (name, values and comment; the index

@@ -18,12 +18,12 @@ struct SystemInfo;
 struct FtpInfo;
 struct FtpMaterials;
 
-inline constexpr const char* kFtpMaterialsTitle = "Phasorix FTP Materials File";
-inline constexpr const char* kFtpMaterialsFormatWord = "Format";
-inline constexpr int32_t kFtpMaterialsFormat = 1;
-inline constexpr int32_t kFtpMaterialsMaxLine = 200;
-inline constexpr int32_t kFtpMaterialNameMax = 20;
-inline constexpr int32_t kFtpMaterialCommentMax = 100;
+inline constexpr const char* kFtpMaterialsTitle = "Phasorix FTP Materials File";  // the heading's title
+inline constexpr const char* kFtpMaterialsFormatWord = "Format";  // the heading's word before the number
+inline constexpr int32_t kFtpMaterialsFormat = 1;                 // the format number read
+inline constexpr int32_t kFtpMaterialsMaxLine = 200;              // the longest line
+inline constexpr int32_t kFtpMaterialNameMax = 20;                // the longest material name
+inline constexpr int32_t kFtpMaterialCommentMax = 100;            // the longest comment
 // Errors reported before the reader gives up.
 inline constexpr int32_t kFtpMaterialsMaxErrors = 10;
 // The list grows by this many records.
@@ -31,8 +31,10 @@ inline constexpr int32_t kFtpMaterialsGrowBy = 5;
 // Tolerance of the magnification match.
 inline constexpr double kFtpMagTolerance = 0.001;
 
+// The column heading printed with the help text.
 inline constexpr const char* kFtpMaterialsColumnHeading =
     "## Name                   N           K          PCOR       Disper[0]  Disper[1]  Disper[2]  Disper[3] # Comment";
+// A sample material line printed with the help text.
 inline constexpr const char* kFtpMaterialsSampleLine =
     "\"Aluminum\"              023.000000  085.000000  00.035766  00.000000  00.000000  00.000000  00.000000  # 606\n";
 

@@ -12,7 +12,9 @@
 // before the record's own sub-records are freed; registering a hook twice
 // keeps one. At most kSbMaxReleaseHooks hooks; returns false beyond that.
 using sb_release_hook = void (*)(SystemInfo& si);
+// The most hooks that can be registered.
 inline constexpr int kSbMaxReleaseHooks = 16;
+// Registers `hook`; false when kSbMaxReleaseHooks are registered already.
 bool sb_add_release_hook(sb_release_hook hook);
 
 // Runs the registered hooks, then frees every sub-record the slot owns

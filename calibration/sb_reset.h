@@ -14,17 +14,17 @@ SystemInfo* sb_resetCal(SystemInfo* si);
 
 // The defaults the reset gives, for the reader's and writer's comparisons.
 inline constexpr double kCalDefaultWavelength = 632.8e-9;  // metres
-inline constexpr int16_t kCalDefaultLlcTarget = 150;
-inline constexpr int32_t kCalDefaultLlcFreq = 35000;
-inline constexpr float kCalDefaultAlignModePct = 100.0f;
-inline constexpr int32_t kCalDefaultTurret2 = 5;
-inline constexpr float kCalDefaultDiffDiskRate = -1.0f;
-inline constexpr float kCalDefaultDiffDiskFraction = 0.85f;
-inline constexpr double kCalDefaultZAxisBacklash = 5.0;
-inline constexpr int32_t kCalDefaultPztPwr = -1;
-inline constexpr int32_t kCalDefaultWmMaxBuckets = 1900;
-inline constexpr int32_t kCalDefaultWmMaxBytes = 2147483647;
-inline constexpr uint16_t kCalDefaultSleepTimeout = 14400;
+inline constexpr int16_t kCalDefaultLlcTarget = 150;           // llcTarget
+inline constexpr int32_t kCalDefaultLlcFreq = 35000;           // freq of both LLC channels
+inline constexpr float kCalDefaultAlignModePct = 100.0f;       // alignModePct of both LLC channels
+inline constexpr int32_t kCalDefaultTurret2 = 5;               // turret2
+inline constexpr float kCalDefaultDiffDiskRate = -1.0f;        // diffDiskRate: not set
+inline constexpr float kCalDefaultDiffDiskFraction = 0.85f;    // diffDiskFraction
+inline constexpr double kCalDefaultZAxisBacklash = 5.0;        // zAxisBacklash
+inline constexpr int32_t kCalDefaultPztPwr = -1;               // pztPwr
+inline constexpr int32_t kCalDefaultWmMaxBuckets = 1900;       // wmMaxBuckets
+inline constexpr int32_t kCalDefaultWmMaxBytes = 2147483647;   // wmMaxBytes
+inline constexpr uint16_t kCalDefaultSleepTimeout = 14400;     // sleepTimeout, seconds
 // Position-instrument defaults: wavelength unit code and air refractive index.
 inline constexpr uint8_t kPiDefaultWaveCode = 24;
-inline constexpr double kPiDefaultIndex = 1.0002714;
+inline constexpr double kPiDefaultIndex = 1.0002714;  // air refractive index

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <string>
 
+// Reads the lines of one stream, storing at most `keep` characters of each.
 class TextLineReader {
 public:
+    // Reads `stream` (not owned), keeping `keep` characters a line.
     TextLineReader(FILE* stream, size_t keep) : stream_(stream), keep_(keep) {}
 
     // The next line into `line` (at most `keep` characters, trailing CR and
