@@ -92,6 +92,7 @@ int mapconv_run(int argc, const char* const* argv) {
         return MAPCONV_READ_FAILED;
     }
     int32_t err = opened ? result.write_error : ERR_CANT_CREATE_FILE;
+    if (opened) reason = result.write_reason;
     if (err == NO_ERROR) {
         // The commit mostly waits for the disk; the input is unmapped
         // meanwhile.

@@ -1,6 +1,7 @@
 #include "datafile/ascii_to_binary.h"
 
 #include <array>
+#include <cerrno>
 
 #include "datafile/ascii_header.h"
 #include "datafile/binary.h"
@@ -28,7 +29,7 @@ int32_t stream_blocks(TextSource source, uint64_t intens_count, uint64_t phase_c
 
 // Everything after the open: the header, then the blocks.
 int32_t convert(TextSource& source, const ConversionOutput& out, const ConversionOptions& options, int& line_number,
-                int32_t& write_error, SplitPieces& pieces) {
+                WriteStatus& written, SplitPieces& pieces) {
     datafile_ident ident{};
     datafile_record record{};
     intens_matrix intens{};
@@ -43,13 +44,13 @@ int32_t convert(TextSource& source, const ConversionOutput& out, const Conversio
 
     // A block takes part when it has values (the reader gives it an array).
     const bool any_block = blocks.intens_count > 0 || blocks.phase_count > 0;
-    if (!any_block) write_error = ERR_INVALID_PARAM;
+    if (!any_block) written.fail(ERR_INVALID_PARAM, 0);
     if (any_block && !out.can_be_discarded) {
-        if (const int32_t err = stream_blocks(source, blocks.intens_count, blocks.phase_count, Sink{nullptr, -1, 0, &write_error});
+        if (const int32_t err = stream_blocks(source, blocks.intens_count, blocks.phase_count, Sink{nullptr, -1, 0, &written});
             err != NO_ERROR)
             return err;
     }
-    Sink sink{any_block ? out.stream : nullptr, -1, 0, &write_error};
+    Sink sink{any_block ? out.stream : nullptr, -1, 0, &written};
     std::array<uint8_t, DATAFILE_LONG_HEADER_SIZE> header;
     blocks.header_size = build_binary_header(header, &ident, &record, blocks.intens_count > 0 ? &intens : nullptr,
                                              blocks.phase_count > 0 ? &phase : nullptr);
@@ -59,7 +60,8 @@ int32_t convert(TextSource& source, const ConversionOutput& out, const Conversio
     // one thread or two.
     const bool positioned = any_block && out.stream != nullptr && out.descriptor >= 0 && out.can_be_discarded;
     if (positioned) {
-        if (write_error == NO_ERROR && std::fflush(out.stream) != 0) write_error = ERR_CANT_WRITE_FILE;
+        errno = 0;
+        if (!written.failed() && std::fflush(out.stream) != 0) written.fail(ERR_CANT_WRITE_FILE, errno);
         sink.descriptor = out.descriptor;
     }
     const bool two = positioned && options.threads >= 2 &&
@@ -72,7 +74,7 @@ int32_t convert(TextSource& source, const ConversionOutput& out, const Conversio
         // an error of the header's write stays.
         int32_t read_error = NO_ERROR;
         if (blocks.intens_count > 0 &&
-            convert_in_two(first, source.end(), blocks, options.split, out.descriptor, read_error, write_error,
+            convert_in_two(first, source.end(), blocks, options.split, out.descriptor, read_error, written,
                            pieces))
             return read_error;
     }
@@ -92,7 +94,10 @@ ConversionResult convert_ascii_to_binary(const char* input, const ConversionOutp
     } else {
         file.advise_read_ahead();
         TextSource source(file.data(), file.size());
-        result.read_error = convert(source, out, options, line_number, result.write_error, result.pieces);
+        WriteStatus written;
+        result.read_error = convert(source, out, options, line_number, written, result.pieces);
+        result.write_error = written.error;
+        result.write_reason = written.reason;
         // The file shrank under the mapping (another process truncated it):
         // what was read is not the file.
         if (file.lost() && result.read_error == NO_ERROR) result.read_error = ERR_CANT_READ_FILE;

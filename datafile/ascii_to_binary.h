@@ -37,6 +37,7 @@ struct ConversionOptions {
 struct ConversionResult {
     int32_t read_error = 0;   // the reader's code; when set, the output is to be discarded
     int32_t write_error = 0;  // the writer's code, when the input was read without error
+    int write_reason = 0;     // the system's error number behind write_error; 0: none given
     SplitPieces pieces;       // what the two threads took from the back of each other's block
 };
 

@@ -193,8 +193,8 @@ private:
 // The reader of a block: reads its values from the front of `text` until
 // the rest is taken from the back.
 template <typename T>
-int32_t read_front(TextSource& text, SharedBlock& block, ChunkBuffer& buffer, int descriptor, int32_t& write_error) {
-    Sink sink{nullptr, descriptor, block.offset_of(0), &write_error};
+int32_t read_front(TextSource& text, SharedBlock& block, ChunkBuffer& buffer, int descriptor, WriteStatus& written) {
+    Sink sink{nullptr, descriptor, block.offset_of(0), &written};
     for (uint64_t n; (n = block.claim(text.position(), ChunkBuffer::kBytes / sizeof(T))) > 0;) {
         if (const int32_t err = stream_block<T>(text, n, buffer, sink); err != NO_ERROR) {
             block.stop();
@@ -209,12 +209,12 @@ int32_t read_front(TextSource& text, SharedBlock& block, ChunkBuffer& buffer, in
 // any to take, counting them. False when a piece fails or does not end
 // where the piece above it starts.
 template <typename T>
-bool read_back(const char* text_end, SharedBlock& block, ChunkBuffer& buffer, int descriptor, int32_t& write_error,
+bool read_back(const char* text_end, SharedBlock& block, ChunkBuffer& buffer, int descriptor, WriteStatus& written,
                uint32_t& pieces) {
     while (const std::optional<SharedBlock::Piece> piece = block.take_piece()) {
         ++pieces;
         TextSource text(piece->start, static_cast<size_t>(text_end - piece->start));
-        Sink sink{nullptr, descriptor, block.offset_of(piece->first), &write_error};
+        Sink sink{nullptr, descriptor, block.offset_of(piece->first), &written};
         if (stream_block<T>(text, piece->count, buffer, sink) != NO_ERROR ||
             text.position() != skip_value_space(piece->end))
             return false;
@@ -239,7 +239,7 @@ private:
 }  // namespace
 
 bool convert_in_two(const char* first, const char* text_end, const ValueBlocks& blocks, const SplitOptions& options,
-                    int descriptor, int32_t& read_error, int32_t& write_error, SplitPieces& pieces) {
+                    int descriptor, int32_t& read_error, WriteStatus& written, SplitPieces& pieces) {
     SharedBlock intens(blocks.intens_count, blocks.header_size, sizeof(uint16_t), options);
     SharedBlock phases(blocks.phase_count, blocks.header_size + blocks.intens_count * sizeof(uint16_t),
                        sizeof(int32_t), options);
@@ -254,7 +254,7 @@ bool convert_in_two(const char* first, const char* text_end, const ValueBlocks& 
     std::future<void> second_gone = second_went.get_future();
 
     int32_t first_read = NO_ERROR;
-    int32_t first_write = NO_ERROR;
+    WriteStatus first_write;
     const char* first_end = nullptr;  // where the intensity values read from the front ended
     bool first_pieces = true;
     uint32_t first_taken = 0;
@@ -279,7 +279,7 @@ bool convert_in_two(const char* first, const char* text_end, const ValueBlocks& 
     };
 
     int32_t second_read = NO_ERROR;
-    int32_t second_write = NO_ERROR;
+    WriteStatus second_write;
     const char* second_end = nullptr;  // where the phase values read from the front ended
     bool second_pieces = true;
     uint32_t second_taken = 0;
@@ -326,7 +326,7 @@ bool convert_in_two(const char* first, const char* text_end, const ValueBlocks& 
         read_error = NO_ERROR;
     }
     // An earlier error (the header's write) stays the error.
-    if (write_error == NO_ERROR) write_error = first_write != NO_ERROR ? first_write : second_write;
+    if (!written.failed()) written = first_write.failed() ? first_write : second_write;
     return true;
 }
 

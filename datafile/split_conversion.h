@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "datafile/write_status.h"
+
 namespace kelm::datafile {
 
 // How the threads share the work. The defaults suit large files; tests
@@ -43,12 +45,12 @@ struct ValueBlocks {
 // Reads the value blocks from `first` (the first intensity value) to
 // `text_end` and writes them through `descriptor`. True when the outcome is
 // decided: `read_error` is the reader's (an error of the first values, or
-// none); `write_error` keeps an earlier error. False when the parts did
+// none); `written` keeps an earlier failure. False when the parts did
 // not meet where one reader would have been after the same values, or
 // failed in a piece that only one reader can judge: then one thread reads
 // everything again.
 // `pieces` counts the pieces taken from the back.
 bool convert_in_two(const char* first, const char* text_end, const ValueBlocks& blocks, const SplitOptions& options,
-                    int descriptor, int32_t& read_error, int32_t& write_error, SplitPieces& pieces);
+                    int descriptor, int32_t& read_error, WriteStatus& written, SplitPieces& pieces);
 
 }  // namespace kelm::datafile

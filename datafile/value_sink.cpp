@@ -1,5 +1,7 @@
 #include "datafile/value_sink.h"
 
+#include <cerrno>
+
 #include "platform/positioned_write.h"
 
 namespace kelm::datafile {
@@ -13,22 +15,24 @@ constexpr uint64_t kWritebackStep = uint64_t{1} << 20;
 }  // namespace
 
 void Sink::write(const void* data, size_t bytes) {
-    if (*write_error != NO_ERROR) return;
+    if (status->failed()) return;
     if (descriptor >= 0) {
-        if (plat::write_at(descriptor, data, bytes, offset) != 0) *write_error = ERR_CANT_WRITE_FILE;
+        if (const int reason = plat::write_at(descriptor, data, bytes, offset); reason != 0)
+            status->fail(ERR_CANT_WRITE_FILE, reason);
         if (written_back == 0) written_back = offset;
         if (offset + bytes - written_back >= kWritebackStep) {
             plat::start_writeback(descriptor, written_back, offset + bytes - written_back);
             written_back = offset + bytes;
         }
-    } else if (out != nullptr && std::fwrite(data, 1, bytes, out) != bytes) {
-        *write_error = ERR_CANT_WRITE_FILE;
+    } else if (out != nullptr) {
+        errno = 0;
+        if (std::fwrite(data, 1, bytes, out) != bytes) status->fail(ERR_CANT_WRITE_FILE, errno);
     }
     offset += bytes;
 }
 
 void Sink::send_rest_to_disk() {
-    if (descriptor < 0 || *write_error != NO_ERROR || written_back == 0 || offset <= written_back) return;
+    if (descriptor < 0 || status->failed() || written_back == 0 || offset <= written_back) return;
     plat::start_writeback(descriptor, written_back, offset - written_back);
     written_back = offset;
 }

@@ -10,6 +10,7 @@
 
 #include "datafile/text_source.h"
 #include "datafile/work_buffer.h"
+#include "datafile/write_status.h"
 #include "errors/err_codes.h"
 
 namespace kelm::datafile {
@@ -24,7 +25,7 @@ struct Sink {
     FILE* out = nullptr;
     int descriptor = -1;
     uint64_t offset = 0;
-    int32_t* write_error = nullptr;
+    WriteStatus* status = nullptr;
     uint64_t written_back = 0;  // offset up to which writeback was started
 
     void write(const void* data, size_t bytes);

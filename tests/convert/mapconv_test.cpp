@@ -280,6 +280,42 @@ TEST_F(Mapconv, OutputsThatCannotBeCreated) {
     EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
 }
 
+// A write that fails while the values are converted (not at the final
+// commit) gives the system's reason after the error name too: on a full
+// device (a stream written as the values are parsed), and on a file over
+// the process's file-size limit (written at offsets, by one thread or two).
+TEST_F(Mapconv, WriteFailuresDuringTheConversionGiveTheSystemsReason) {
+    if (!plat::file_status("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    struct Case {
+        const char* what;
+        SampleShape shape;
+        std::string output;
+        std::string before;  // shell text before the run
+        int reason;
+    };
+    // The file-size limit is 64 blocks (32 or 64 KiB): the header fits, the
+    // values do not. An ignored SIGXFSZ makes the write fail with EFBIG.
+    const std::string limited = "ulimit -f 64; trap '' XFSZ; ";
+    const Case cases[] = {
+        {"full device", SampleShape{4, 128, 128, true, true, 3}, "/dev/full", {}, ENOSPC},
+        {"file-size limit, one thread", SampleShape{4, 128, 128, true, true, 3}, dir.file("out.dat"), limited, EFBIG},
+        {"file-size limit, two threads", SampleShape{16, 256, 256, true, true, 3}, dir.file("out.dat"), limited, EFBIG},
+    };
+    for (const Case& c : cases) {
+        const SampleSet set(c.shape);
+        ASSERT_EQ(write_sample_ascii(input.c_str(), 2, set), NO_ERROR) << c.what;
+        output = c.output;
+        const RunResult r = run({"-f", input, output}, c.before);
+        EXPECT_EQ(r.exit_code, 5) << c.what;
+        EXPECT_EQ(r.err, "Converting \"" + input + "\" to \"" + output + "\"\n" + unable() +
+                             "\tthere was an error writing to the file \"" + output + "\"\n\tERR_CANT_WRITE_FILE\n\t" +
+                             std::strerror(c.reason) + "\n")
+            << c.what;
+        EXPECT_FALSE(output != "/dev/full" && plat::file_status(output.c_str())) << c.what;
+        EXPECT_TRUE(leftovers().empty()) << c.what << testing::PrintToString(leftovers());
+    }
+}
+
 TEST_F(Mapconv, DeviceNodesAreWrittenInPlaceNeverReplaced) {
     const std::string node = dir.file("null");
     if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "making device nodes needs root";
