@@ -86,7 +86,9 @@ struct SystemInfo {
     uint16_t llcRange[2];  // LLC Range: first pair
     int16_t llcTarget;  // LLC Target, 64..255
     uint16_t llcRange2[2];  // LLC Range: second pair
-    LlcChannel llcChannel[2];  // the two light-level controller channels (LLC Config, Freq, AvgCurLimit, FwdVoltage, AlignModePct)
+    // The two light-level controller channels (LLC Config, Freq,
+    // AvgCurLimit, FwdVoltage, AlignModePct).
+    LlcChannel llcChannel[2];
     int32_t llcOptions;  // LLC Options
     int32_t pztPwr;  // PztPwr; -1: no PZT power switching
     PifocInfo* pifocInfo;  // the PIFOC record (Pifoc, PztId, PifocType); null when absent

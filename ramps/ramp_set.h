@@ -14,7 +14,9 @@ struct rr_ramp_t {
     int64_t lastStartTime;  // seconds; when last started on a CAN instrument, 0 if never
     int32_t durationMs;     // playing time, at least 1
     int32_t direction;      // 1 when focus moves in the positive sense during the scan, else 2
-    double sortKey;  // orders the set: frames / 100 for PMI ramps, the scan length less 64 frames of slope for SWLI, the scan length for BTW
+    // Orders the set: frames / 100 for PMI ramps, the scan length less 64
+    // frames of slope for SWLI, the scan length for BTW.
+    double sortKey;
     double offsetDistance;  // micrometres from the first frame to the offset crossing, signed by direction
     int32_t gain;           // current drive gain (PMI ramps)
     double timeToOffset;    // seconds from the first frame to the offset crossing
