@@ -11,6 +11,7 @@
 namespace plat {
 class Event;
 }
+struct SystemInfo;
 
 // Axes of the axis table.
 inline constexpr int32_t MC_MAX_AXES = 8;
@@ -124,6 +125,9 @@ struct McInfo {
     uint8_t options[6];          // ZT8_DISABLE, SCLK_TYPE, Z_ENC_TYPE, LCDMI X, LCDMI Y, EIB_DISABLE
     int32_t kind;                // MC_KIND_...
     int32_t state;               // MC_STATE_...
+    // The record that holds this one (set by mc_init): closed-loop axes
+    // reach its CAN interferometer through it.
+    SystemInfo* sysInfo;
 
     // Kept by the backends.
     uint16_t boardMajor;         // pmac board version

@@ -10,6 +10,7 @@
 #include "errors/err_name.h"
 #include "errors/msg.h"
 #include "motion/mc_backend.h"
+#include "motion/mc_ccl.h"
 #include "motion/mc_load_config.h"
 #include "motion/mc_model.h"
 #include "motion/mc_ops.h"
@@ -118,7 +119,7 @@ int32_t init_steps(SystemInfo* sys, McInfo* info, const char* config_file, const
         a.mode = MC_MODE_UNSET;
         if ((err = gl_mc_ops.set_mode(info, axis, MC_MODE_RELATIVE)) != NO_ERROR) return err;
         if (a.can_closed_loop == 1) {
-            err = upcall_mc_ccl_init(info, axis);
+            err = mc_ccl_init(info, axis);
             if (err != NO_ERROR && err != ERR_MC_CAN_CLOSED_LOOP_DMI_INIT) return err;
         }
     }
@@ -212,6 +213,7 @@ int32_t mc_init(SystemInfo* sys, const char* config_file, const char* device, in
     // leave its device-table entry behind: close it first.
     if (info->handle != MC_HANDLE_CLOSED) mc_close(sys, info);
     clear_info(info);
+    info->sysInfo = sys;
     int32_t err = init_steps(sys, info, config_file, device, flag1);
     if (err != NO_ERROR) {
         gl_msg_print("mc_init failed: %s\n", err_name(err));

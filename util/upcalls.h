@@ -77,14 +77,6 @@ using upcall_acq_lock_release_fn = void (*)(SystemInfo* record);
 void upcall_install_acq_lock_release(upcall_acq_lock_release_fn fn);
 void upcall_acq_lock_release(SystemInfo* record);
 
-// The CAN closed-loop set-up of an axis (mc_ccl_init). Called by mc_init
-// (motion/). Implemented by the closed-loop axes; installed by their entry
-// points until they sit beside mc_init.
-// Not installed: ERR_MC_NOT_AVAIL.
-using upcall_mc_ccl_init_fn = int32_t (*)(McInfo* info, int32_t axis);
-void upcall_install_mc_ccl_init(upcall_mc_ccl_init_fn fn);
-int32_t upcall_mc_ccl_init(McInfo* info, int32_t axis);
-
 // Setting the focus zero at the current position (mc_set_focus_zero).
 // Called by mc_init (motion/). Implemented by the motion commands
 // (motion/commands/); installed by their entry points.

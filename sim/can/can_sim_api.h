@@ -40,8 +40,10 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_set_node(uint8_t nodeId, int32_t presen
 // Gives node `nodeId` (present, found, operational at once unless set
 // otherwise before) the objects and behaviour of a model: "bridge" (127),
 // "led" (61), "pzt" (62, 52), "brushmotor" (63), "motor" (64, 66, 68, 70),
-// "wand" (72, 73) or "dmi" (48). Model parameters are presets "nodeNN.key" (see
-// can_sim_nodes.cpp). Returns 0, or -1 for an unknown model.
+// "wand" (72, 73), "dmi" (48) or "amplifier" (16, 18, 20, 22, 24: the
+// servo amplifiers of closed-loop axes). Model parameters are presets
+// "nodeNN.key" (see can_sim_nodes.cpp and can_sim_amplifier.cpp). Returns
+// 0, or -1 for an unknown model.
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_add_model(uint8_t nodeId, const char* model);
 // Adds every node an instrument of `systemType` has, each with its model
 // (the bridge node always; LED and brush motor, plus the triple PZT for 29
@@ -81,6 +83,10 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_fail_later(const char* exportName, uint
 // the node with SDO abort `abortCode` (call status 1, result 0).
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_inject_sdo_abort(const char* exportName, uint32_t abortCode,
                                                           uint32_t count);
+// As kelm_sim_can_inject_sdo_abort, after `skip` further transfers of that
+// export are answered normally.
+KELM_VENDOR_VISIBLE int32_t kelm_sim_can_sdo_abort_later(const char* exportName, uint32_t skip, uint32_t abortCode,
+                                                        uint32_t count);
 
 // The registered COB-IDs in registration order (at most `capacity`);
 // returns how many there are.

@@ -208,11 +208,15 @@ int32_t kelm_sim_can_fail_later(const char* exportName, uint32_t skip, int32_t s
 }
 
 int32_t kelm_sim_can_inject_sdo_abort(const char* exportName, uint32_t abortCode, uint32_t count) {
+    return kelm_sim_can_sdo_abort_later(exportName, 0, abortCode, count);
+}
+
+int32_t kelm_sim_can_sdo_abort_later(const char* exportName, uint32_t skip, uint32_t abortCode, uint32_t count) {
     if (exportName == nullptr) return -1;
     const std::string_view name(exportName);
     if (name != "CAN_SDORead" && name != "CAN_SDOWrite") return -1;
     auto lock = core().lock();
-    state().sdoAborts[exportName] = can_sim::LaterFault{0, static_cast<int32_t>(abortCode), count};
+    state().sdoAborts[exportName] = can_sim::LaterFault{skip, static_cast<int32_t>(abortCode), count};
     return 0;
 }
 

@@ -10,8 +10,11 @@
 //   home_fails        1: the search ends in failure (motor; 0)
 //   move_reads        status reads while the motor moves (motor; 2)
 //   reset_reads       reads of the reset state that report busy (dmi; 2)
+//   reset_sticky      1: a reset leaves status bit 0, reset needed (dmi; 0)
+// The amplifier model of nodes 16 to 24 is in can_sim_amplifier.cpp.
 #include <cstring>
 
+#include "sim/can/can_sim_amplifier.h"
 #include "sim/can/can_sim_model.h"
 #include "sim/shlib/sim_countdown.h"
 
@@ -207,9 +210,15 @@ void dmi(Node& n) {
             return 0;
         });
     }
+    // Status bit 0: reset needed; bit 22: home required.
     on_write(n, 0x2100, 0, [](Node& node, const Bytes& v) -> uint32_t {
-        if (le(v) == 0x8000) node.params["resetting"] = node.param("reset_reads", 2);
-        if (le(v) == 64) node.set_value(0x1002, 0, node.value(0x1002, 0) | 1u << 22, 4);
+        uint32_t clear = 0;
+        if (le(v) == 0x8000) {
+            node.params["resetting"] = node.param("reset_reads", 2);
+            if (node.param("reset_sticky") == 0) clear = 1u << 0;
+        }
+        if (le(v) == 64) clear = 1u << 22;
+        node.set_value(0x1002, 0, node.value(0x1002, 0) & ~clear, 4);
         return 0;
     });
     on_read(n, 0x2000, 0, [](Node& node, Bytes& v) -> uint32_t {
@@ -254,6 +263,7 @@ bool install_model(uint8_t id, std::string_view model) {
     if (model == "motor") build = motor;
     if (model == "dmi") build = dmi;
     if (model == "wand") build = wand;
+    if (model == "amplifier") build = amplifier;
     if (build == nullptr) return false;
     Node& n = state().nodes[id];
     n.id = id;

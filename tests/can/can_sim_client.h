@@ -33,6 +33,7 @@ public:
         inline_delivery_ = l.function<decltype(kelm_sim_can_inline_delivery)>("kelm_sim_can_inline_delivery");
         fail_later_ = l.function<decltype(kelm_sim_can_fail_later)>("kelm_sim_can_fail_later");
         sdo_abort_ = l.function<decltype(kelm_sim_can_inject_sdo_abort)>("kelm_sim_can_inject_sdo_abort");
+        sdo_abort_later_ = l.function<decltype(kelm_sim_can_sdo_abort_later)>("kelm_sim_can_sdo_abort_later");
         registered_ = l.function<decltype(kelm_sim_can_registered_pdos)>("kelm_sim_can_registered_pdos");
         handlers_ = l.function<decltype(kelm_sim_can_handlers)>("kelm_sim_can_handlers");
         add_model_ = l.function<decltype(kelm_sim_can_add_model)>("kelm_sim_can_add_model");
@@ -43,7 +44,7 @@ public:
     bool ready() const {
         return lib_.is_open() && add_bridge_ && set_bridge_config_ && set_bridge_error_ && bridge_config_ &&
                connected_ && set_node_ && set_object_ && get_object_ && inject_pdos_ && inject_emcy_ &&
-               wait_idle_ && inline_delivery_ && fail_later_ && sdo_abort_ && registered_ && handlers_ &&
+               wait_idle_ && inline_delivery_ && fail_later_ && sdo_abort_ && sdo_abort_later_ && registered_ && handlers_ &&
                add_model_ && add_family_;
     }
     const kelm_sim::SimulatorLibrary& lib() const { return lib_; }
@@ -117,6 +118,9 @@ public:
     int32_t sdo_abort(const char* name, uint32_t abortCode, uint32_t count = 1) const {
         return sdo_abort_(name, abortCode, count);
     }
+    int32_t sdo_abort_later(const char* name, uint32_t skip, uint32_t abortCode, uint32_t count = 1) const {
+        return sdo_abort_later_(name, skip, abortCode, count);
+    }
     std::vector<uint32_t> registered_pdos() const {
         std::vector<uint32_t> ids(64);
         const int32_t n = registered_(ids.data(), static_cast<int32_t>(ids.size()));
@@ -143,6 +147,7 @@ private:
     decltype(&kelm_sim_can_inline_delivery) inline_delivery_ = nullptr;
     decltype(&kelm_sim_can_fail_later) fail_later_ = nullptr;
     decltype(&kelm_sim_can_inject_sdo_abort) sdo_abort_ = nullptr;
+    decltype(&kelm_sim_can_sdo_abort_later) sdo_abort_later_ = nullptr;
     decltype(&kelm_sim_can_registered_pdos) registered_ = nullptr;
     decltype(&kelm_sim_can_handlers) handlers_ = nullptr;
     decltype(&kelm_sim_can_add_model) add_model_ = nullptr;

@@ -126,23 +126,16 @@ TEST_F(McInit, BadConfigurationFileOpensNothing) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "open_comm /dev/ttyS0 0"), 0);
 }
 
-TEST_F(McInit, ClosedLoopAxesRunTheirSetUpAndToleratePositionInstrumentFaults) {
+// The closed-loop set-up runs for the closed-loop axis (end to end against
+// the CAN simulator in ccl_init_test.cpp); off CAN its first interferometer
+// read fails, and so does the initialisation.
+TEST_F(McInit, ClosedLoopAxesNeedTheirInterferometer) {
     testing_support::write_file(config_path_, std::string(kStageConfig) + "CAN_CLOSED_LOOP 1\n");
     sys_.motionCtrlInfo = mc_alloc_info();
-    // Without the closed-loop layer the initialisation fails clearly.
-    EXPECT_EQ(mc_init(&sys_, config_path_.c_str(), "/dev/ttyS0", 0, 0), ERR_MC_NOT_AVAIL);
-    EXPECT_NE(messages_.text().find("upcall_mc_ccl_init: not installed\n"), std::string::npos);
-    static int calls_for_axis = -1;
-    upcall_install_mc_ccl_init([](McInfo*, int32_t axis) -> int32_t {
-        calls_for_axis = axis;
-        return ERR_MC_CAN_CLOSED_LOOP_DMI_INIT;
-    });
-    fake_reset();
-    EXPECT_EQ(mc_init(&sys_, config_path_.c_str(), "/dev/ttyS0", 0, 0), NO_ERROR);
-    EXPECT_EQ(calls_for_axis, 2);
-    upcall_install_mc_ccl_init([](McInfo*, int32_t) -> int32_t { return ERR_MC_CAN_CLOSED_LOOP_AMP_INIT; });
-    fake_reset();
-    EXPECT_EQ(mc_init(&sys_, config_path_.c_str(), "/dev/ttyS0", 0, 0), ERR_MC_CAN_CLOSED_LOOP_AMP_INIT);
+    EXPECT_EQ(mc_init(&sys_, config_path_.c_str(), "/dev/ttyS0", 0, 0), ERR_WRONG_INSTR_BOARD);
+    EXPECT_NE(messages_.text().find("mc_ccl_init failed: ERR_WRONG_INSTR_BOARD\nmc_init failed: ERR_WRONG_INSTR_BOARD\n"),
+              std::string::npos)
+        << messages_.text();
 }
 
 TEST_F(McInit, CloseRemovesTheControllerAndRestoresTheResetEntries) {
