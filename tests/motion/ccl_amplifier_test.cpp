@@ -108,6 +108,17 @@ TEST_F(CclAmplifier, StatusIsKeptWithTheTimeOfTheReading) {
                                                            "CAN_SDORead(20, 0x1002, 0, 4)"}));
 }
 
+TEST_F(CclAmplifier, TargetReachedCanComeAfterSomeStatusReads) {
+    ASSERT_TRUE(sim().preset("node16.target_reads", "2"));
+    std::vector<uint32_t> reached;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t word = 0;
+        ASSERT_EQ(mc_ccl_get_amplifier_status(info_, kX, &word, nullptr), NO_ERROR);
+        reached.push_back(word >> 10 & 1);
+    }
+    EXPECT_EQ(reached, (std::vector<uint32_t>{0, 0, 1, 1}));
+}
+
 TEST_F(CclAmplifier, PositionReadsAreSigned) {
     sim().set_value(22, 0x6067, 0, 0xFFFFFFF6, 4);
     sim().set_value(22, 0x60F4, 0, 0x80000000, 4);
