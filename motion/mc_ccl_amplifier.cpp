@@ -1,6 +1,7 @@
 // The amplifier of a closed-loop axis: its node, status, fault check and
 // reset, and the position window and following error.
 #include <array>
+#include <utility>
 
 #include "errors/err_codes.h"
 #include "motion/mc_ccl.h"
