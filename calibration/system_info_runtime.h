@@ -117,16 +117,24 @@ struct MotionState {
     uint8_t zSupportsExternalClosedLoop;  // the Z axis supports an external closed loop
 };
 
+// Modes of the primary camera the acquisition manager records: the
+// grabber may offer up to seven, and each has its entry.
+inline constexpr int32_t kAcqMaxModes = 7;
+// Acquisition devices that are looked at.
+inline constexpr int32_t kAcqMaxDevices = 3;
+// Cameras (inputs) per acquisition device that are looked at.
+inline constexpr int32_t kAcqMaxInputs = 3;
+
 // Image acquisition: device, camera and mode bookkeeping and the geometry of
 // the live and grab modes.
 struct AcqState {
     int32_t lastRateSelect;  // last two-way frame-rate selection written to a board (-1 at start-up)
-    double modeRate[6];  // frames per second per primary mode
-    int16_t modeWidth[6];  // image width per mode, divided by the mode's data scale
-    int16_t modeHeight[6];  // image height per mode, divided by the mode's data scale
-    int32_t modeIntegration[6];  // exposure per mode, milliseconds
-    int32_t modeBytes[6];  // bytes per pixel per mode
-    int32_t modeBits[6];  // bits per pixel per mode
+    double modeRate[kAcqMaxModes];  // frames per second per primary mode
+    int16_t modeWidth[kAcqMaxModes];  // image width per mode, divided by the mode's data scale
+    int16_t modeHeight[kAcqMaxModes];  // image height per mode, divided by the mode's data scale
+    int32_t modeIntegration[kAcqMaxModes];  // exposure per mode, milliseconds
+    int32_t modeBytes[kAcqMaxModes];  // bytes per pixel per mode
+    int32_t modeBits[kAcqMaxModes];  // bits per pixel per mode
     int16_t aoiX;  // area-of-interest origin, column (camera type 9)
     int16_t aoiY;  // area-of-interest origin, row (camera type 9)
     int16_t displayOffsetX;  // offset that centres the image on the grabber's display, columns
@@ -163,11 +171,12 @@ struct AcqState {
     int32_t openModeId;  // mode of the open device; 0 when none is open
     int32_t primaryCameraId;  // the first camera found (0: none)
     int32_t secondaryCameraId;  // the second camera found (0: none)
-    int32_t primaryModeIds[7];  // the primary camera's modes
+    int32_t primaryModeIds[kAcqMaxModes];  // the primary camera's modes
     int32_t secondaryModeId;  // the secondary camera's first mode
     uint8_t livePrimary;  // live viewing uses the primary camera (1) or the secondary (0)
     uint8_t acqOpen;  // start-up has completed
-    int32_t acqDevIds[3];  // the acquisition devices
+    int32_t acqDevIds[kAcqMaxDevices];  // the acquisition devices
+    int32_t cameraIds[kAcqMaxDevices][kAcqMaxInputs];  // camera (input) identifiers per device; 0: none or nameless
     int32_t displayType;  // the grabber's display type (0 when not delivered)
 };
 

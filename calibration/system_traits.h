@@ -17,7 +17,7 @@ enum class DualBrushMotor : uint8_t { none, always, optional };
 enum class PifocOps : uint8_t { none, board1, board7 };
 
 // Yes-or-no facts, one bit each.
-enum SystemFact : uint32_t {
+enum SystemFact : uint64_t {
     kNdWheel = 1u << 0,  // automatic light control on the ND wheel; automatic light modes
     kSleepMode = 1u << 1,  // the sleep-mode timer
     kAlignmentView = 1u << 2,  // the alignment-view state
@@ -50,6 +50,7 @@ enum SystemFact : uint32_t {
     kPdoRingSpot = 1u << 29,  // PDO events of the ring/spot optic
     kPdoFocus = 1u << 30,  // PDO events of the focus
     kSingleWavelength = 1u << 31,  // one light wavelength (655 nm), the others 0
+    kCustomCameraSingleMode = 1ull << 32,  // a CUSTOM camera starts in its first modes, whatever it offers
 };
 
 struct SystemTraits {
@@ -60,7 +61,7 @@ struct SystemTraits {
     DualBrushMotor dualBrushMotor;
     PifocOps pifocOps;
     int32_t pifocMode;  // the serial families' pifocMode: 1, 2, or 0 when they set none
-    uint32_t facts;     // SystemFact bits
+    uint64_t facts;     // SystemFact bits
 };
 
 // The row of `systemType`; a type outside 0..36 gets the row of 0 (no facts).

@@ -190,7 +190,7 @@ double can_diffuser_disk_velocity(const SystemInfo* si) {
     if (si == nullptr) return kFallback;
     if (si->diffDiskRate != -1) return si->diffDiskRate;
     const int32_t mode = si->acq.grabMode;
-    if (mode > si->acq.lastModeIndex || mode >= 6) return kFallback;
+    if (mode > si->acq.lastModeIndex || mode >= kAcqMaxModes) return kFallback;
     const double v = si->acq.modeRate[mode];
     const double f = si->diffDiskFraction;
     if (v <= 30) return v / f;

@@ -68,7 +68,7 @@ void decode_ring_spot(const PdoRecord& pdo, PdoDecodeResult& r) {
 }  // namespace
 
 PdoFamily can_pdo_family(int32_t systemType) {
-    const uint32_t facts = system_traits(systemType).facts;
+    const uint64_t facts = system_traits(systemType).facts;
     return PdoFamily{.brushMotor = (facts & kPdoBrushMotor) != 0,
                      .wand = (facts & kPdoWand) != 0,
                      .ndw = (facts & kPdoNdWheel) != 0,

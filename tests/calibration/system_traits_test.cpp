@@ -21,7 +21,7 @@ Types types_where(const std::function<bool(const SystemTraits&)>& has) {
     return found;
 }
 
-Types with(uint32_t fact) {
+Types with(uint64_t fact) {
     return types_where([fact](const SystemTraits& r) { return (r.facts & fact) != 0; });
 }
 
@@ -82,6 +82,7 @@ TEST(SystemTraits, EveryDocumentedListMatchesItsColumn) {
         {"board-5 light instrument", {17}, with(kLightInstrument)},
         {"light through the exposure", {21}, with(kLightByExposure)},
         {"one wavelength", {21}, with(kSingleWavelength)},
+        {"CUSTOM camera in its first modes", {24, 25}, with(kCustomCameraSingleMode)},
         {"PIFOC operations of board 1", {5, 7, 11, 13, 20},
          types_where([](const SystemTraits& r) { return r.pifocOps == PifocOps::board1; })},
         {"PIFOC operations of board 7", {16},
