@@ -166,7 +166,10 @@ int32_t acq_getinputmodes(SystemInfo* si) {
     if (a.primaryCameraId == 0) return ERR_ACQ_INIT_DEV;
     const AcqDllUse dll;
     if (!dll) return no_library(op, ERR_ACQ_INIT_DEV);
-    if (const int32_t rc = select_camera(dll, a.curAcqDevId, a.primaryCameraId); rc != NO_ERROR) return rc;
+    // The device that holds the primary camera: not the first one when that
+    // one's first inputs are nameless.
+    if (const int32_t rc = select_camera(dll, device_holding(a, a.primaryCameraId), a.primaryCameraId); rc != NO_ERROR)
+        return rc;
     PrimaryModes modes;
     if (const int32_t rc = primary_modes(dll, &modes); rc != NO_ERROR) return rc;
 

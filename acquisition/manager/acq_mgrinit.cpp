@@ -56,12 +56,15 @@ void report_counts(const SystemInfo* si) {
     gl_msg_print("Primary camera type        = %s\n", cal_name(kCalCameraTypes, type));
 }
 
-// Step 9: the first device and the primary camera, with the configuration folder.
-int32_t select_primary(const SystemInfo* si) {
+// Step 9: the device that holds the primary camera (it becomes the current
+// one) and the camera, with the configuration folder.
+int32_t select_primary(SystemInfo* si) {
     const AcqState a = fields_of(si);
+    const int32_t device = device_holding(a, a.primaryCameraId);
+    update_fields(si, [&](AcqState& f) { f.curAcqDevId = device; });
     const AcqDllUse dll;
     if (!dll) return ERR_ACQ_DEVICE_CLOSE;
-    if (dll->SetCurrentAcqDevice(a.curAcqDevId) == 0) {
+    if (dll->SetCurrentAcqDevice(device) == 0) {
         msg_stamped("%s: Cannot select the current acquisition device\n", kInit);
         return ERR_ACQ_INVALID_DEVICE;
     }

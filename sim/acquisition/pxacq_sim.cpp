@@ -102,21 +102,26 @@ std::string set_args(const char* name, const void* value) {
 
 // Enumeration over a list of named items: the first, then the next each
 // call; null at the end.
+// A nameless item gives none, and the enumeration goes on after it.
+template <class Item>
+PxAcqName name_of(const Item& item) {
+    return item.name.empty() ? nullptr : item.name.c_str();
+}
 template <class List>
 PxAcqName first_name(const List* list, size_t& cursor) {
     cursor = 0;
     if (list == nullptr || list->empty()) return nullptr;
     cursor = 1;
-    return (*list)[0].name.c_str();
+    return name_of((*list)[0]);
 }
 template <class List>
 PxAcqName next_name(const List* list, size_t& cursor) {
     if (list == nullptr || cursor >= list->size()) return nullptr;
-    return (*list)[cursor++].name.c_str();
+    return name_of((*list)[cursor++]);
 }
 template <class List>
 int32_t id_of(const List* list, PxAcqName name) {
-    if (list != nullptr && name != nullptr)
+    if (list != nullptr && name != nullptr && *name != '\0')
         for (const auto& item : *list)
             if (item.name == name) return item.id;
     return fail(kInvalidDevice);
@@ -361,7 +366,7 @@ int32_t GetInputDeviceId(PxAcqName name) {
 int32_t SetCurrentInputDevice(int32_t id) {
     const Call call = enter("SetCurrentInputDevice", std::to_string(id));
     if (call.faulted) return 0;
-    const int32_t index = index_of_id(cameras(), id);
+    const int32_t index = id == 0 ? -1 : index_of_id(cameras(), id);
     if (index < 0) return fail(kInvalidDevice);
     g_model.camera = index;
     g_model.mode = -1;
@@ -417,7 +422,7 @@ int32_t GetInputModeId(PxAcqName name) {
 int32_t SetCurrentInputMode(int32_t id) {
     const Call call = enter("SetCurrentInputMode", std::to_string(id));
     if (call.faulted) return 0;
-    const int32_t index = index_of_id(modes(), id);
+    const int32_t index = id == 0 ? -1 : index_of_id(modes(), id);
     if (index < 0) return fail(kInvalidMode);
     g_model.mode = index;
     return 1;

@@ -71,7 +71,18 @@ bool load_scenario(std::string_view text, Model& model) {
         if (line.empty() || line[0] == '#') continue;
         std::string name;
         int32_t id = 0;
-        if (line.starts_with("device ")) {
+        if (line == "camera" || line == "mode") {
+            // A nameless item: the enumeration gives no name for it.
+            if (devices.empty() || (line == "mode" && devices.back().cameras.empty())) return false;
+            auto& cameras = devices.back().cameras;
+            if (line == "camera") {
+                cameras.push_back({});
+                params = &cameras.back().params;
+            } else {
+                cameras.back().modes.push_back({});
+                params = &cameras.back().modes.back().params;
+            }
+        } else if (line.starts_with("device ")) {
             if (!name_and_id(line.substr(7), name, id)) return false;
             devices.push_back({name, id, {}, {}});
             params = &devices.back().params;

@@ -9,6 +9,8 @@
 //     device <name> <id>         a new acquisition device
 //     camera <name> <id>         a new camera of the last device
 //     mode <name> <id>           a new mode of the last camera
+//     camera                     a camera without a name (enumerated as none)
+//     mode                       a mode without a name (enumerated as none)
 //     <PARAMETER NAME> = <value> a parameter of the last device, camera or mode
 // Names may hold blanks; the identifier is the line's last word.
 //
