@@ -45,9 +45,10 @@ inline std::string calibration_text(const std::string& camera) {
            "NomMag                  2.5000  5.0000\n";
 }
 
-class ManagerFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The grabber side of a test: set up() and tear_down() around it.
+class ManagerBench {
+public:
+    void set_up() {
         kelm::reset_dirs_for_test();
         ASSERT_TRUE(pxacq.is_open()) << pxacq.error().text;
         pxacq.reset();
@@ -56,7 +57,7 @@ protected:
         sb_release(si);
         write_calibration("XC77CE");
     }
-    void TearDown() override {
+    void tear_down() {
         acq_mgrclose(si);
         sb_release(si);
         kelm::reset_dirs_for_test();
@@ -67,11 +68,18 @@ protected:
     }
     std::string cal_path() const { return config.file("bench.cal"); }
     int32_t start() { return acq_mgrinit(0, cal_path().c_str()); }
+    // Starts with the scenario text, quietly.
+    void start_with(const char* text) {
+        ASSERT_TRUE(pxacq.preset("scenario_text", text));
+        CaptureMessages quiet;
+        ASSERT_EQ(start(), NO_ERROR) << quiet.text();
+    }
     bool scenario(const char* file) { return pxacq.preset("scenario", scenario_file(file).c_str()); }
 
-    AcqState fields() const {
-        std::lock_guard held(sb_slot_lock(*si));
-        return si->acq;
+    AcqState fields() const { return fields_of(si); }
+    static AcqState fields_of(const SystemInfo* record) {
+        std::lock_guard held(sb_slot_lock(*record));
+        return record->acq;
     }
     // The library calls since the mark.
     void mark() { mark_ = pxacq.call_log().size(); }
@@ -87,6 +95,12 @@ protected:
     kelm_sim::SimulatorLibrary live_display{"pulsaracq.dll"};
     SystemInfo* si = nullptr;
     size_t mark_ = 0;
+};
+
+class ManagerFixture : public ::testing::Test, public ManagerBench {
+protected:
+    void SetUp() override { set_up(); }
+    void TearDown() override { tear_down(); }
 };
 
 }  // namespace acq_test

@@ -1,0 +1,178 @@
+// The acquisition manager on a CAN instrument, against the grabber
+// simulator and the CAN bridge simulator: the frame-rate codes on the
+// bridge's digital output, the sync generator, the zoom diffuser's velocity
+// and the illumination diode.
+#include <cstring>
+
+#include "can/can_dll.h"
+#include "tests/acquisition/manager_fixture.h"
+#include "tests/can/node_ops_fixture.h"
+
+namespace {
+
+using namespace acq_test;
+
+// Modes by frame rate: 221.6, 130, 120, 121, 60, 125 and 59.82 per second.
+constexpr const char* kRates =
+    "device G 11\ncamera C 21\n"
+    "mode r221 31\nDATA RATE = 221.6\nmode r130 32\nDATA RATE = 130\nmode r120 33\nDATA RATE = 120\n"
+    "mode r121 34\nDATA RATE = 121.0\nmode r60 35\nDATA RATE = 60\nmode r125 36\nDATA RATE = 125.0\n"
+    "mode r5982 37\nDATA RATE = 59.82\n";
+
+class AcqCan : public CanNodeFixture {
+protected:
+    void SetUp() override {
+        CanNodeFixture::SetUp();
+        bench.set_up();
+        bench.start_with(kRates);
+    }
+    void TearDown() override { bench.tear_down(); }
+
+    // The CAN record takes over the acquisition started in slot 0.
+    void take_over(int32_t systemType) {
+        instrument(systemType);
+        si_->acq = ManagerBench::fields_of(bench.si);
+        si_->cameraType = 6;
+        si_->instr.instrOn = 1;
+        si_->can.hasZoomDiffuser = 1;
+        kelm::acquisition::forget_zoom_velocity();
+    }
+    void select(int32_t mode) { ASSERT_EQ(pl_device_setup(si_.get(), 21, mode, true), NO_ERROR); }
+    uint8_t digital_out() const { return static_cast<uint8_t>(sim_.value(CAN_NODE_ID_RAMP, 0x6200, 1)); }
+    int count(const std::string& text, const std::string& part) const {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+
+    ManagerBench bench;
+};
+
+TEST_F(AcqCan, RateCodesOnTheDigitalOutput) {
+    take_over(23);
+    si_->acq.rateCode = 37;  // R/4 = 9
+    struct Case {
+        int32_t camera;
+        int32_t mode;
+        int32_t result;
+        int32_t written;  // -1: nothing
+    };
+    const Case cases[] = {
+        {6, 31, NO_ERROR, 9 + 4}, {6, 32, NO_ERROR, 9},  {6, 33, NO_ERROR, 9 + 8},
+        {6, 34, NO_ERROR, 9 + 8}, {6, 35, NO_ERROR, 9 + 12}, {6, 36, ERR_ACQ_INVALID_MODE, -1},
+        {8, 37, NO_ERROR, 9 + 12}, {8, 33, ERR_ACQ_INVALID_MODE, -1}, {1, 33, NO_ERROR, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.camera) + " in mode " + std::to_string(c.mode));
+        si_->cameraType = c.camera;
+        select(c.mode);
+        ASSERT_EQ(sim_.set_value(CAN_NODE_ID_RAMP, 0x6200, 1, 0xEE, 1), 0);
+        CaptureMessages messages;
+        EXPECT_EQ(pl_can_setup(si_.get()), c.result);
+        EXPECT_EQ(digital_out(), c.written < 0 ? 0xEE : c.written);
+        if (c.result != NO_ERROR) {
+            EXPECT_TRUE(contains(messages.text(), " pl_can_setup: ERR_ACQ_INVALID_MODE\n")) << messages.text();
+        }
+    }
+    // Camera 13 takes the rate code as its shutter.
+    si_->cameraType = 13;
+    bench.mark();
+    EXPECT_EQ(pl_can_setup(si_.get()), NO_ERROR);
+    EXPECT_EQ(bench.calls(), "AcqInputModeQuery(DATA RATE)\nAcqDeviceSet(MAN SHUTTER, 37.000000)\n");
+
+    // Other boards are refused.
+    si_->instrBdType = 1;
+    CaptureMessages messages;
+    EXPECT_EQ(pl_can_setup(si_.get()), ERR_WRONG_INSTR_BOARD);
+    EXPECT_TRUE(contains(messages.text(), " pl_can_setup: ERR_WRONG_INSTR_BOARD\n"));
+}
+
+// The sync generator is written when the grab rate changed on a CAN
+// instrument that is on; a bridge not connected is no failure.
+TEST_F(AcqCan, SyncGeneratorOnlyWhenTheRateChanged) {
+    take_over(23);
+    const std::string write = "CAN_SDOWrite(127, 0x2030, 0, 4";
+    select(35);
+    clear_log();
+    ASSERT_EQ(pl_update_sysinfo(si_.get(), false), NO_ERROR);
+    EXPECT_EQ(count(log_since(), write), 1) << log_since();
+    float written = 0;
+    const std::vector<uint8_t> bytes = sim_.object(CAN_NODE_ID_RAMP, 0x2030, 0);
+    ASSERT_EQ(bytes.size(), 4u);
+    std::memcpy(&written, bytes.data(), 4);
+    EXPECT_EQ(written, 60.0f);
+    EXPECT_EQ(si_->acq.grabRate, 60);
+
+    clear_log();
+    ASSERT_EQ(pl_update_sysinfo(si_.get(), false), NO_ERROR);
+    ASSERT_EQ(pl_update_sysinfo(si_.get(), true), NO_ERROR);
+    EXPECT_EQ(count(log_since(), write), 0) << "unchanged";
+
+    select(32);
+    si_->instr.instrOn = 0;
+    clear_log();
+    ASSERT_EQ(pl_update_sysinfo(si_.get(), false), NO_ERROR);
+    EXPECT_EQ(count(log_since(), write), 0) << "instrument off";
+    EXPECT_EQ(si_->acq.grabRate, 130);
+
+    si_->instr.instrOn = 1;
+    select(33);
+    si_->instrBdType = 1;
+    clear_log();
+    ASSERT_EQ(pl_update_sysinfo(si_.get(), false), NO_ERROR);
+    EXPECT_EQ(count(log_since(), write), 0) << "not on CAN";
+    si_->instrBdType = 8;
+
+    select(31);
+    ASSERT_EQ(can_dll()->CAN_Disconnect(), CAN_STATUS_OK);
+    EXPECT_EQ(pl_update_sysinfo(si_.get(), false), NO_ERROR);
+    EXPECT_EQ(si_->acq.grabRate, 221.6);
+    connect();
+
+    select(35);
+    ASSERT_TRUE(sim_.fail("CAN_SDOWrite", CAN_STATUS_TIMEOUT));
+    CaptureMessages messages;
+    EXPECT_NE(pl_update_sysinfo(si_.get(), false), NO_ERROR);
+    EXPECT_TRUE(contains(messages.text(), " pl_update_sysinfo: error writing sync gen rate: ")) << messages.text();
+    EXPECT_EQ(si_->acq.grabRate, 221.6) << "kept until written";
+}
+
+// After a change, the zoom diffuser gets the velocity of the grab rate when
+// it differs from the last one written; types 30 and 32 switch the
+// illumination diode with the live camera, also when nothing changed.
+TEST_F(AcqCan, ZoomVelocityAndIlluminationDiode) {
+    take_over(30);
+    const std::string zoom = "CAN_SDOWrite(70, ";
+    clear_log();
+    select(35);
+    EXPECT_EQ(count(log_since(), zoom), 1) << log_since();
+    EXPECT_EQ(digital_out() & 1, 1) << "primary camera live: diode off";
+
+    clear_log();
+    select(32);
+    EXPECT_EQ(count(log_since(), zoom), 0) << "same velocity";
+    si_->acq.modeRate[si_->acq.grabMode] = 20;
+    select(33);
+    EXPECT_EQ(count(log_since(), zoom), 1) << "velocity of the new grab rate";
+
+    // Nothing changes: the diode follows the live camera all the same.
+    si_->acq.livePrimary = 0;
+    clear_log();
+    select(33);
+    EXPECT_EQ(count(log_since(), zoom), 0);
+    EXPECT_EQ(digital_out() & 1, 0) << "secondary camera live: diode on";
+
+    // Types without the diode leave it; the instrument off leaves both.
+    take_over(23);
+    si_->acq.livePrimary = 0;
+    ASSERT_EQ(sim_.set_value(CAN_NODE_ID_RAMP, 0x6200, 1, 0x01, 1), 0);
+    select(31);
+    EXPECT_EQ(digital_out(), 0x01);
+    si_->instr.instrOn = 0;
+    si_->systemType = 32;
+    clear_log();
+    select(35);
+    EXPECT_EQ(count(log_since(), "CAN_SDO"), 0) << log_since();
+}
+
+}  // namespace
