@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include "errors/err_name.h"
 #include "platform/cross_process_lock.h"
 #include "tests/acquisition/manager_fixture.h"
@@ -326,11 +324,10 @@ TEST_F(AcqStartup, TheLockHoldsAcrossProcesses) {
     char answer = 0;
     ASSERT_EQ(::read(to_parent[0], &answer, 1), 1);
     ASSERT_EQ(answer, 'y');
+    // The wait itself (500 ms of real time for another process) is the
+    // platform lock's, tested with it; here its outcome.
     CaptureMessages messages;
-    const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(start(), ERR_ACQ_INIT_DEV);
-    const auto waited = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(waited, std::chrono::milliseconds(500));  // at least: it may take longer, never less
     EXPECT_TRUE(contains(messages.text(), " acq_mgrinit: Acquisition system in use by another process\n"))
         << messages.text();
     EXPECT_EQ(pxacq.call_log(), "");  // the library was never loaded
