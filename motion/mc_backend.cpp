@@ -8,7 +8,9 @@
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "motion/backends/pxx_backend.h"
 #include "motion/mc_info.h"
+#include "motion/mc_pxx.h"
 #include "platform/event.h"
 #include "seriallink/sio.h"
 #include "util/dev_table.h"
@@ -20,7 +22,7 @@ namespace {
 constexpr McBackend kBuiltinBackends[] = {
     {MC_KIND_NOVA, "serial", nullptr, nullptr, nullptr},
     {MC_KIND_PMAC, "PMAC", nullptr, nullptr, nullptr},
-    {MC_KIND_PXX, "motion wrapper library", nullptr, nullptr, nullptr},
+    {MC_KIND_PXX, "motion wrapper library", &g_mc_pxx_ops, mc_has_event_pxx, mc_get_axis_config_pxx},
 };
 
 // A test's substitute for a built-in backend.

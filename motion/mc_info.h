@@ -134,7 +134,8 @@ struct McInfo {
     uint16_t boardMinor;  // pmac board version, minor
     int64_t posReportOnTime;     // seconds: when position reports were last switched on
     plat::Event* dataEvent;      // pmac: set when the controller has output; owned by the backend
-    void* backendData;           // owned by the backend, released by its close_comm
+    void* backendData;           // owned by the backend, released by its close_comm; wrapper
+                                 // library: the SystemInfo it was opened for (not owned)
 };
 
 static_assert(std::is_trivially_copyable_v<McInfo> && std::is_standard_layout_v<McInfo>);

@@ -22,3 +22,6 @@ int32_t mc_open_comm_pxx(SystemInfo* sys, McInfo* info, const char* config_file,
 int32_t mc_close_comm_pxx(SystemInfo* sys, McInfo* info);
 // Non-zero when the library holds an event (the device-control table's test).
 int32_t mc_has_event_pxx(McInfo* info);
+// Reads the home state of axes 0..5 from the library into the axis table
+// (0 for an axis without a library node); stops at the first failure.
+int32_t mc_update_home_states_pxx(McInfo* info);
