@@ -8,13 +8,29 @@
 //   "error_string" text  what GetErrorString_MWI returns ("" by default)
 //   "config_file" text   what GetConfigurationFile_MWI returns
 //   "node_id" "a,n"      the node ID of axis a (-1: no node)
-//   "position" "a,c"     the position of axis a in counts
+//   "position" "a,c"     the position of axis a in counts (a double: "nan",
+//                        "inf", 1.7976931348623157e308 for no value)
+//   "label" "a,c"        the label of axis a; "a," makes GetLabel_MWI fail
+//   "pitch" "a,v", "home_type" "a,n", "travel" "a,zero,min,max",
+//   "accel" "a,v", "velocity" "a,v"
+//                        what the axis reports (doubles may be "nan", "inf",
+//                        negative or huge)
+//   "joystick_stuck" "a,s"  axis a reports its joystick as s (0 off, 1 on)
+//                        whatever it is told; "a,-1" makes it follow again
+//   "homing" "a,h"       how a homing of axis a ends: "normal", "endless"
+//                        (moves for ever) or "unhomed" (stops, not homed)
+//   "amp_fault" "a,f"    the closed-loop amplifier fault of axis a
+//   "closed_loop" "a,f"  whether axis a supports the external closed loop
+//                        (by default only the Z axis)
+//   "axis_error" "a,n"   the error GetAxisError_MWI reports for axis a
+//   "controller_error" n the error GetError_MWI reports
 //   "move_steps" n       status reads a move or homing takes (3)
 //   "event" "code[,key]" queues an event for GetEvent_MWI
 // kelm_sim_mwi_pass_through (mwi_sim_control.h) calls the registered CAN
 // pass-through handlers, outside the simulator's lock.
 // Faults (kelm_sim_inject_fault): the code is the status the export returns.
 
+#include <cfloat>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
@@ -50,6 +66,17 @@ struct Axis {
     double accel = 100000;
     double velocity = 20000;
     bool closedLoop = false;
+    double pitch = 1000.0;
+    int16_t homeType = 1;
+    double travelZero = 0.0;
+    double travelMin = -50.0;
+    double travelMax = 50.0;
+    int32_t joystickStuck = -1;  // -1 follows; else the state reported
+    enum class Homing { normal, endless, unhomed } homingEnd = Homing::normal;
+    bool endless = false;        // a move that never ends
+    uint8_t ampFault = 0;
+    uint8_t supportsClosedLoop = 0;
+    int32_t axisError = 0;
 };
 
 struct State {
@@ -65,12 +92,14 @@ struct State {
     MWI_EmcyHandler emcy = nullptr;
     double dmiPreset = 0;
     bool reports = false;
+    int32_t controllerError = 0;
 
     State() {
         const char labels[] = "XYZRPT";
         for (int32_t i = 0; i < kLiveAxes; ++i) {
             axes[i].label = labels[i];
             axes[i].nodeId = static_cast<int16_t>(10 + i);
+            axes[i].supportsClosedLoop = labels[i] == 'Z' ? 1 : 0;
         }
     }
 };
@@ -83,6 +112,19 @@ kelm_sim::SimGate g_open_gate;
 bool parse_int(std::string_view text, int64_t* out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parse_double(std::string_view text, double* out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// "a,rest": an axis index 0..7 and the text after the comma.
+bool parse_axis(std::string_view text, int64_t* axis, std::string_view* rest) {
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    *rest = text.substr(comma + 1);
+    return parse_int(text.substr(0, comma), axis) && *axis >= 0 && *axis < kAxes;
 }
 
 // "a,b" into two integers.
@@ -106,17 +148,69 @@ Axis* axis_of(MWI_Handle h, int32_t axis) {
 
 // One status read of an axis: its move or homing advances one step.
 int32_t advance(Axis& a) {
+    if (a.endless) return kStatusMoving;
     if (a.stepsLeft == 0) return kStatusIdle;
     if (--a.stepsLeft == 0) {
         a.position = a.target;
         if (a.homing) {
             a.homing = false;
-            a.homed = true;
+            a.homed = a.homingEnd == Axis::Homing::normal;
         }
         return kStatusIdle;
     }
     a.position += (a.target - a.position) / (a.stepsLeft + 1);
     return kStatusMoving;
+}
+
+// The per-axis presets: 0 done, -1 a bad value, 1 not an axis preset.
+int32_t preset_axis(std::string_view key, std::string_view value) {
+    static constexpr std::string_view kKeys[] = {"position", "label", "pitch", "home_type", "travel", "accel",
+                                                 "velocity", "joystick_stuck", "homing", "amp_fault",
+                                                 "closed_loop", "axis_error"};
+    bool known = false;
+    for (std::string_view k : kKeys) known = known || k == key;
+    if (!known) return 1;
+    int64_t axis = 0;
+    std::string_view rest;
+    if (!parse_axis(value, &axis, &rest)) return -1;
+    Axis& a = g_state.axes[axis];
+    double d = 0;
+    int64_t n = 0;
+    if (key == "label") {
+        if (rest.size() > 1) return -1;
+        a.label = rest.empty() ? 0 : rest[0];
+    } else if (key == "homing") {
+        if (rest == "normal") a.homingEnd = Axis::Homing::normal;
+        else if (rest == "endless") a.homingEnd = Axis::Homing::endless;
+        else if (rest == "unhomed") a.homingEnd = Axis::Homing::unhomed;
+        else return -1;
+    } else if (key == "travel") {
+        double zero = 0;
+        double min = 0;
+        const size_t c1 = rest.find(',');
+        const size_t c2 = c1 == std::string_view::npos ? c1 : rest.find(',', c1 + 1);
+        if (c2 == std::string_view::npos || !parse_double(rest.substr(0, c1), &zero) ||
+            !parse_double(rest.substr(c1 + 1, c2 - c1 - 1), &min) || !parse_double(rest.substr(c2 + 1), &d)) {
+            return -1;
+        }
+        a.travelZero = zero;
+        a.travelMin = min;
+        a.travelMax = d;
+    } else if (key == "position" || key == "pitch" || key == "accel" || key == "velocity") {
+        if (!parse_double(rest, &d)) return -1;
+        if (key == "position") a.position = a.target = d;
+        else if (key == "pitch") a.pitch = d;
+        else if (key == "accel") a.accel = d;
+        else a.velocity = d;
+    } else {
+        if (!parse_int(rest, &n)) return -1;
+        if (key == "home_type") a.homeType = static_cast<int16_t>(n);
+        else if (key == "joystick_stuck") a.joystickStuck = static_cast<int32_t>(n);
+        else if (key == "amp_fault") a.ampFault = static_cast<uint8_t>(n);
+        else if (key == "closed_loop") a.supportsClosedLoop = static_cast<uint8_t>(n);
+        else a.axisError = static_cast<int32_t>(n);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -151,8 +245,10 @@ int32_t preset(std::string_view key, std::string_view value) {
         g_state.moveSteps = static_cast<int32_t>(a);
     } else if (key == "node_id" && parse_pair(value, &a, &b) && a >= 0 && a < kAxes) {
         g_state.axes[a].nodeId = static_cast<int16_t>(b);
-    } else if (key == "position" && parse_pair(value, &a, &b) && a >= 0 && a < kAxes) {
-        g_state.axes[a].position = g_state.axes[a].target = static_cast<double>(b);
+    } else if (key == "controller_error" && parse_int(value, &a)) {
+        g_state.controllerError = static_cast<int32_t>(a);
+    } else if (const int32_t r = preset_axis(key, value); r != 1) {
+        return r;
     } else if (key == "event") {
         MWI_Event e{};
         if (parse_pair(value, &a, &b)) {
@@ -306,7 +402,7 @@ int32_t GetStatus_MWI(MWI_Handle handle, int32_t* status) {
 int32_t GetError_MWI(MWI_Handle handle, int32_t* error) {
     MWI_ENTER("GetError_MWI", "()");
     if (bad_handle(handle) || error == nullptr) return kStatusBadHandle;
-    *error = 0;
+    *error = g_state.controllerError;
     return 0;
 }
 
@@ -320,8 +416,9 @@ int32_t GetAxisStatus_MWI(MWI_Handle handle, int32_t axis, int32_t* status) {
 
 int32_t GetAxisError_MWI(MWI_Handle handle, int32_t axis, int32_t* error) {
     MWI_ENTER("GetAxisError_MWI", "(%d)", axis);
-    if (axis_of(handle, axis) == nullptr || error == nullptr) return kStatusBadAxis;
-    *error = 0;
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr || error == nullptr) return kStatusBadAxis;
+    *error = a->axisError;
     return 0;
 }
 
@@ -354,10 +451,10 @@ int32_t GetNodeId_MWI(MWI_Handle handle, int32_t axis, int16_t* nodeId) {
         return 0;                                                          \
     }
 
-MWI_AXIS_DOUBLE(GetPitch_MWI, 1000.0)
-MWI_AXIS_DOUBLE(GetTravelZero_MWI, 0.0)
-MWI_AXIS_DOUBLE(GetTravelMin_MWI, -50.0)
-MWI_AXIS_DOUBLE(GetTravelMax_MWI, 50.0)
+MWI_AXIS_DOUBLE(GetPitch_MWI, a->pitch)
+MWI_AXIS_DOUBLE(GetTravelZero_MWI, a->travelZero)
+MWI_AXIS_DOUBLE(GetTravelMin_MWI, a->travelMin)
+MWI_AXIS_DOUBLE(GetTravelMax_MWI, a->travelMax)
 MWI_AXIS_DOUBLE(GetAcceleration_MWI, a->accel)
 MWI_AXIS_DOUBLE(GetVelocity_MWI, a->velocity)
 #if !defined(MWI_SIM_PAIR_POSITION_FORM)
@@ -370,8 +467,9 @@ MWI_AXIS_DOUBLE(GetCommandedPosition_MWI, a->target)
 
 int32_t GetHomeType_MWI(MWI_Handle handle, int32_t axis, int16_t* homeType) {
     MWI_ENTER("GetHomeType_MWI", "(%d)", axis);
-    if (axis_of(handle, axis) == nullptr || homeType == nullptr) return kStatusBadAxis;
-    *homeType = 1;
+    Axis* a = axis_of(handle, axis);
+    if (a == nullptr || homeType == nullptr) return kStatusBadAxis;
+    *homeType = a->homeType;
     return 0;
 }
 
@@ -385,15 +483,15 @@ int32_t GetHomeType_MWI(MWI_Handle handle, int32_t axis, int16_t* homeType) {
         return 0;                                                  \
     }
 
-MWI_AXIS_SET(SetAcceleration_MWI, double, "%g", a->accel = value)
-MWI_AXIS_SET(SetVelocity_MWI, double, "%g", a->velocity = value)
+MWI_AXIS_SET(SetAcceleration_MWI, double, "%.15g", a->accel = value)
+MWI_AXIS_SET(SetVelocity_MWI, double, "%.15g", a->velocity = value)
 MWI_AXIS_SET(SetMoveMode_MWI, int32_t, "%d", a->mode = value)
 MWI_AXIS_SET(SetPositionReport_MWI, uint8_t, "%u", a->report = value != 0)
 
 // --- motion ---
 
 #ifndef MWI_SIM_WITHOUT_MOVE_AND_STOP
-MWI_AXIS_SET(Move_MWI, double, "%g", {
+MWI_AXIS_SET(Move_MWI, double, "%.15g", {
     if (a->joystick) return 22;
     a->target = a->mode == 1 ? value : a->position + value;
     a->stepsLeft = g_state.moveSteps;
@@ -406,6 +504,7 @@ int32_t Stop_MWI(MWI_Handle handle) {
         a.target = a.position;
         a.stepsLeft = 0;
         a.homing = false;
+        a.endless = false;
     }
     return 0;
 }
@@ -418,6 +517,7 @@ int32_t StopAxis_MWI(MWI_Handle handle, int32_t axis) {
     a->target = a->position;
     a->stepsLeft = 0;
     a->homing = false;
+    a->endless = false;
     return 0;
 }
 
@@ -429,6 +529,7 @@ int32_t FindHome_MWI(MWI_Handle handle, int32_t axis) {
     a->homing = true;
     a->target = 0;
     a->stepsLeft = g_state.moveSteps;
+    a->endless = a->homingEnd == Axis::Homing::endless;
     return 0;
 }
 
@@ -455,6 +556,9 @@ int32_t set_joysticks(MWI_Handle handle, int32_t axis, bool all, bool on) {
     return 0;
 }
 
+// The joystick state an axis reports: a stuck one does not follow.
+bool joystick_reported(const Axis& a) { return a.joystickStuck >= 0 ? a.joystickStuck != 0 : a.joystick; }
+
 int32_t EnableJoystick_MWI(MWI_Handle handle) {
     MWI_ENTER("EnableJoystick_MWI", "()");
     return set_joysticks(handle, 0, true, true);
@@ -479,7 +583,7 @@ int32_t GetIsJoystickEnabled_MWI(MWI_Handle handle, int32_t axis, uint8_t* on) {
     MWI_ENTER("GetIsJoystickEnabled_MWI", "(%d)", axis);
     Axis* a = axis_of(handle, axis);
     if (a == nullptr || on == nullptr) return kStatusBadAxis;
-    *on = a->joystick ? 1 : 0;
+    *on = joystick_reported(*a) ? 1 : 0;
     return 0;
 }
 
@@ -547,9 +651,9 @@ int32_t SetDmiPreset_MWI(MWI_Handle handle, double preset) {
         return 0;                                                        \
     }
 
-MWI_AXIS_FLAG(GetExternalClosedLoopAmplifierFault_MWI, 0)
+MWI_AXIS_FLAG(GetExternalClosedLoopAmplifierFault_MWI, a->ampFault)
 MWI_AXIS_FLAG(GetExternalClosedLoopEnabled_MWI, a->closedLoop ? 1 : 0)
-MWI_AXIS_FLAG(GetSupportsExternalClosedLoop_MWI, a->label == 'Z' ? 1 : 0)
+MWI_AXIS_FLAG(GetSupportsExternalClosedLoop_MWI, a->supportsClosedLoop)
 MWI_AXIS_SET(SetExternalClosedLoopEnabled_MWI, uint8_t, "%u", a->closedLoop = value != 0)
 
 // --- pendant ---
