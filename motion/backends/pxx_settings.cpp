@@ -26,6 +26,8 @@ int32_t apply_setting(const MwiFunctions& lib, McInfo* info, int32_t axis, int32
                       StoreSetting store) {
     if (!kelm::pxx_all_axes(axis)) {
         if (axis < 0 || axis >= MC_MAX_AXES) return ERR_MC_INVALID_AXIS;
+        // An inactive axis has no velocity scale: its conversions divide by 0.
+        if (info->axes[axis].active == 0) return ERR_MC_AXIS_INACTIVE;
         const int32_t err = send(lib, info, axis, value);
         if (err == NO_ERROR) store(info->axes[axis], value);
         return err;

@@ -63,7 +63,9 @@ TEST_F(McDeviceTest, PmacReportsItsDataEventOnce) {
 
 TEST_F(McDeviceTest, WrapperLibraryAsksItsOwnTest) {
     info_->kind = MC_KIND_PXX;
-    EXPECT_EQ(dev_add_device(DEV_TYPE_MOTION, kHandle, info_), ERR_MC_NOT_AVAIL);  // no backend registered
+    // A wrapper backend without a device-table test is refused.
+    mc_register_backend(MC_KIND_PXX, &fake_ops(), nullptr);
+    EXPECT_EQ(dev_add_device(DEV_TYPE_MOTION, kHandle, info_), ERR_MC_NOT_AVAIL);
     mc_register_backend(MC_KIND_PXX, &fake_ops(), library_has_event);
     ASSERT_EQ(dev_add_device(DEV_TYPE_MOTION, kHandle, info_), NO_ERROR);
     g_library_events = 0;
