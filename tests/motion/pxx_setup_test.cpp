@@ -149,6 +149,14 @@ TEST_F(PxxSetup, AxisTableCases) {
     }
 }
 
+// mc_init reads the home state of every active axis, and the library's
+// home state takes axes 0..5 only.
+TEST_F(PxxSetup, ALabelledAxisBeyondFiveFailsTheSetup) {
+    sim_->preset("label", "6,a");
+    EXPECT_EQ(setup(), ERR_MC_INVALID_AXIS);
+    EXPECT_EQ(info(), nullptr);
+}
+
 TEST_F(PxxSetup, KillSwitchAtInitFailsTheSetup) {
     sim_->preset("controller_error", "21");
     EXPECT_EQ(setup(), ERR_MC_KILL_SWITCH);
