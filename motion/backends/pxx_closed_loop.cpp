@@ -11,7 +11,8 @@ namespace {
 using kelm::pxx_status;
 
 void closed_loop_notice() {
-    gl_msg_print("Support for motion axes with external closed loop requires v1.5.1.17780 or later of the motion DLL\n");
+    gl_msg_print("Support for motion axes with external closed loop requires v1.5.1.17780 or later of the motion "
+                 "DLL\n");
 }
 
 // The checks every closed-loop slot makes: readiness, an axis 0..5, active.
@@ -86,7 +87,8 @@ int32_t mc_set_align_view_indicator_pxx(McInfo* info, uint8_t value) {
     for (int32_t i = 0; i < kelm::kPxxAxes && err == NO_ERROR; ++i) {
         if (!kelm::pxx_served(info, i)) continue;
         if (lib->SetAlignViewIndicator_MWI == nullptr) {
-            gl_msg_print("Support for setting the align/view indicator requires v1.5.1.17787 or later of the motion DLL\n");
+            gl_msg_print("Support for setting the align/view indicator requires v1.5.1.17787 or later of the motion "
+                         "DLL\n");
             return ERR_MC_NOT_SUPPORTED_IN_DLL_VERSION;
         }
         err = pxx_status(lib->SetAlignViewIndicator_MWI(info->handle, value));

@@ -79,8 +79,9 @@ int32_t mc_axis_pos_report_pxx(McInfo* info, int32_t axis, int32_t on) {
         for (int32_t i = 0; i < kelm::kPxxAxes && err == NO_ERROR; ++i) {
             if (kelm::pxx_served(info, i)) err = pxx_status(lib->SetPositionReport_MWI(info->handle, i, flag));
         }
-        if (err == NO_ERROR) {
-            for (int32_t i = 0; i < MC_MAX_AXES; ++i) info->axes[i].posReportOn = kelm::pxx_served(info, i) && i < kelm::kPxxAxes ? flag : 0;
+        // Axes without a node, and axes 6-7, report nothing.
+        for (int32_t i = 0; i < MC_MAX_AXES && err == NO_ERROR; ++i) {
+            info->axes[i].posReportOn = i < kelm::kPxxAxes && kelm::pxx_served(info, i) ? flag : 0;
         }
     } else if (err == NO_ERROR && axis >= 0 && axis < kelm::kPxxAxes) {
         err = pxx_status(lib->SetPositionReport_MWI(info->handle, axis, flag));

@@ -26,13 +26,17 @@ struct Readout {
 
 const Readout kStatus{
     "mc_get_status_pxx", 254, 4, 4,
-    [](const MwiFunctions& lib, MWI_Handle h, int32_t axis, int32_t* out) { return lib.GetAxisStatus_MWI(h, axis, out); },
+    [](const MwiFunctions& lib, MWI_Handle h, int32_t axis, int32_t* out) {
+        return lib.GetAxisStatus_MWI(h, axis, out);
+    },
     [](const MwiFunctions& lib, MWI_Handle h, int32_t* out) { return lib.GetStatus_MWI(h, out); },
 };
 
 const Readout kError{
     "mc_get_error_pxx", 254, 267, 255,
-    [](const MwiFunctions& lib, MWI_Handle h, int32_t axis, int32_t* out) { return lib.GetAxisError_MWI(h, axis, out); },
+    [](const MwiFunctions& lib, MWI_Handle h, int32_t axis, int32_t* out) {
+        return lib.GetAxisError_MWI(h, axis, out);
+    },
     [](const MwiFunctions& lib, MWI_Handle h, int32_t* out) { return lib.GetError_MWI(h, out); },
 };
 

@@ -29,8 +29,8 @@ TEST_F(PxxHoming, OneAxisHomesWithTheJoysticksOff) {
     // Three status reads: moving, moving, stopped; a pause after each.
     EXPECT_EQ(virtual_ms(clock_, [&] { err = gl_mc_ops.find_home(mc, 1); }), 1500u);
     ASSERT_EQ(err, NO_ERROR) << messages_.text();
-    const std::string joysticks = "GetIsJoystickEnabled_MWI(0)\nGetIsJoystickEnabled_MWI(1)\nGetIsJoystickEnabled_MWI(2)\n"
-                                  "GetIsJoystickEnabled_MWI(3)\nGetIsJoystickEnabled_MWI(4)\nGetIsJoystickEnabled_MWI(5)\n";
+    std::string joysticks;
+    for (int axis = 0; axis < 6; ++axis) joysticks += "GetIsJoystickEnabled_MWI(" + std::to_string(axis) + ")\n";
     EXPECT_EQ(calls(), "DisableJoystick_MWI()\n" + joysticks +
                            "FindHome_MWI(1)\nGetAxisStatus_MWI(1)\nGetAxisStatus_MWI(1)\nGetAxisStatus_MWI(1)\n"
                            "GetHomeState_MWI(1)\nEnableJoystick_MWI()\n" + joysticks);

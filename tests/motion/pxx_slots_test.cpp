@@ -71,7 +71,8 @@ constexpr const char* kAllAccel =
 constexpr const char* kAllReports =
     "SetPositionReport_MWI(0, 1)\nSetPositionReport_MWI(1, 1)\nSetPositionReport_MWI(2, 1)\n"
     "SetPositionReport_MWI(5, 1)\n";
-constexpr const char* kAllPositions = "GetPosition_MWI(0)\nGetPosition_MWI(1)\nGetPosition_MWI(2)\nGetPosition_MWI(5)\n";
+constexpr const char* kAllPositions =
+    "GetPosition_MWI(0)\nGetPosition_MWI(1)\nGetPosition_MWI(2)\nGetPosition_MWI(5)\n";
 constexpr int32_t kNa = MC_RAW_POS_NA;
 
 TEST_F(PxxSlots, SlotsByAxis) {
@@ -268,11 +269,13 @@ TEST_F(PxxSlots, MovesRoundTheirCountsAndRefuseWhatDoesNotFit) {
 TEST_F(PxxSlots, PositionsThatDoNotFitAreNoValue) {
     McInfo* mc = ready();
     for (McAxis& a : mc->axes) a.homeFound = 1;
-    const char* presets[] = {"0,1.7976931348623157e308", "1,nan", "2,inf", "3,1e10", "4,-2147483648.5", "5,2147483647.9"};
+    const char* presets[] = {"0,1.7976931348623157e308", "1,nan", "2,inf", "3,1e10", "4,-2147483648.5",
+                             "5,2147483647.9"};
     for (const char* p : presets) ASSERT_TRUE(sim_->preset("position", p)) << p;
     int32_t counts[MC_MAX_AXES];
     ASSERT_EQ(gl_mc_ops.get_ipos(mc, MC_ALL_AXES, counts), NO_ERROR);
-    EXPECT_EQ(joined(counts, MC_MAX_AXES), joined(std::array<int32_t, 8>{kNa, kNa, kNa, kNa, INT32_MIN, INT32_MAX, kNa, kNa}.data(), 8));
+    const std::array<int32_t, MC_MAX_AXES> want{kNa, kNa, kNa, kNa, INT32_MIN, INT32_MAX, kNa, kNa};
+    EXPECT_EQ(joined(counts, MC_MAX_AXES), joined(want.data(), MC_MAX_AXES));
     float pos = 0;
     EXPECT_EQ(mc_get_pos(mc, 1, &pos), ERR_MC_GET_POS);
 }
