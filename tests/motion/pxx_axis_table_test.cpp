@@ -10,7 +10,14 @@
 
 namespace {
 
-using namespace kelm;
+using kelm::pxx_accel_field;
+using kelm::pxx_accel_to_library;
+using kelm::pxx_counts_of;
+using kelm::pxx_fill_axis;
+using kelm::pxx_move_counts;
+using kelm::pxx_velocity_field;
+using kelm::pxx_velocity_to_library;
+using kelm::PxxAxisReport;
 
 TEST(PxxAxisTable, SettingsAreTheInversesOfTheReadBack) {
     for (int32_t value : {1, 2, 611, 16383, 32767}) {
