@@ -25,9 +25,10 @@ struct SystemInfo;
 /// then, where the instrument has a separate light instrument, that
 /// instrument. Either failing gives ERR_HW_FAIL.
 int32_t antares_hw_init(SystemInfo* info);
-/// Shuts the board-5 hardware down (PZT power off, light output 0, board
-/// closed) and sets a separate light instrument to 0. Does nothing on another
-/// board type. Failures are printed; no result is reported.
+/// Shuts the board-5 hardware down: a separate light instrument is set to 0
+/// first and its port closed last; the board gets PZT power off, light
+/// output 0 and is closed. Does nothing on another board type. Failures are
+/// printed; no result is reported.
 void antares_hw_done(SystemInfo* info);
 
 /// Whether the switch-on marked the board open (kept with the layer's state).
@@ -103,9 +104,9 @@ int32_t antares_read_switch(SystemInfo* info, int32_t which, int32_t* state);
 /// 0..4095 (else ERR_PARAM_OUT_OF_RANGE) on the board's light output (which
 /// takes 4095 - level). Board 5 only.
 int32_t antares_set_light(SystemInfo* info, int32_t level);
-/// The light level: the camera exposure where that is the light, else 4095
-/// minus the value last written to the light output or light instrument.
-/// Board 5 only.
+/// The light level: the camera exposure where that is the light, the level
+/// last sent to a separate light instrument (0..10000), else 4095 minus the
+/// value last written to the light output. Board 5 only.
 int32_t antares_get_light(SystemInfo* info, int32_t* level);
 /// Sends `level` 0..10000 (else ERR_PARAM_OUT_OF_RANGE) to the separate
 /// light instrument. Board 5 only.

@@ -18,8 +18,12 @@ int32_t antares_hw_init(SystemInfo* info) {
 
 void antares_hw_done(SystemInfo* info) {
     if (antares_gate_board5(info) != NO_ERROR) return;
+    // The light instrument goes dark while the layer still counts as
+    // initialised; its port is closed once the board is done.
+    const bool instrument = antares_has_light_instrument(*info);
+    if (instrument) kochabSetLLC(info, 0);
     antaresHwDone();
-    if (antares_has_light_instrument(*info)) kochabSetLLC(info, 0);
+    if (instrument) kochab_close_llc(info);
 }
 
 bool antares_board_marked_open() {

@@ -29,7 +29,9 @@ int32_t antares_get_light(SystemInfo* info, int32_t* level) {
     if (system_has(info->systemType, kLightByExposure)) return upcall_get_exposure(level);
     int32_t value = 0;
     if (antaresReadLLC(&value) != ANTARES_OK) return ERR_HW_FAIL;
-    *level = k_light_max - value;
+    // The light instrument takes its level as it is; only the board's
+    // output is inverted.
+    *level = antares_has_light_instrument(*info) ? value : k_light_max - value;
     return NO_ERROR;
 }
 

@@ -7,7 +7,11 @@
 struct SystemInfo;
 
 // (Re)opens and initialises the light instrument, then sets it to the low
-// end of channel 0's llcRange.
+// end of channel 0's llcRange. A failure closes the port.
 int32_t kochabInitLLC(SystemInfo* info);
-// Sends `level` to the light instrument.
+// Sends `level` to the light instrument; on success the layer's light
+// value becomes `level`. ERR_HW_FAIL while the register layer is not
+// initialised.
 int32_t kochabSetLLC(SystemInfo* info, int32_t level);
+// Closes the light instrument's port when it is open.
+void kochab_close_llc(SystemInfo* info);
