@@ -88,13 +88,13 @@ TEST_F(Board5, GatesOverBoardAndSystemTypes) {
 TEST_F(Board5, InitialisationAndShutdownFollowTheLightInstrument) {
     info_->systemType = 17;
     info_->llcInstr = 1;
+    info_->llcInstrComm.set("/nonexistent/light");  // a port that cannot be opened
     EXPECT_EQ(antares_hw_init(info_.get()), ERR_HW_FAIL);
-    EXPECT_EQ(messages_.text(), "kochabInitLLC: light instrument not available\n");
     EXPECT_TRUE(antares_state_snapshot().initialised);  // the board itself came up
-    messages_.clear();
+    EXPECT_EQ(info_->instr.llcInstrPort, kSysInfoClosedHandle);
     antares_hw_done(info_.get());
-    EXPECT_EQ(messages_.text(), "kochabSetLLC: light instrument not available\n");
     EXPECT_FALSE(model_.board()->is_open());
+    EXPECT_EQ(info_->instr.llcInstrPort, kSysInfoClosedHandle);
 
     info_->llcInstr = 3;
     messages_.clear();
@@ -298,8 +298,7 @@ TEST_F(Board5, LightOnTheBoardsOutputIsInverted) {
     messages_.clear();
     EXPECT_EQ(antares_set_light(info_.get(), 10001), ERR_PARAM_OUT_OF_RANGE);
     EXPECT_EQ(messages_.text(), "");
-    EXPECT_EQ(antares_set_light(info_.get(), 5000), ERR_LLC_INSTR_COMM);
-    EXPECT_EQ(messages_.text(), "kochabSetLLC: light instrument not available\n");
+    EXPECT_EQ(antares_set_light(info_.get(), 5000), ERR_INVALID_PARAM) << "its port is not open";
     EXPECT_EQ(model_.state().light, 3995);
 }
 
