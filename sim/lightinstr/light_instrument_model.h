@@ -58,23 +58,17 @@ private:
     std::string pending_;
 };
 
-// The models of the two variants, for ModelSimulator.
-class LightInstrumentModel1 final : public DeviceModel {
+// The model of one variant with a default constructor, for ModelSimulator.
+template <int32_t Variant>
+class LightInstrumentVariant final : public DeviceModel {
 public:
     void receive(std::span<const uint8_t> bytes, DeviceOutput& out) override { model_.receive(bytes, out); }
     LightInstrumentState& state() { return model_.state(); }
 
 private:
-    LightInstrumentModel model_{1};
+    LightInstrumentModel model_{Variant};
 };
-
-class LightInstrumentModel2 final : public DeviceModel {
-public:
-    void receive(std::span<const uint8_t> bytes, DeviceOutput& out) override { model_.receive(bytes, out); }
-    LightInstrumentState& state() { return model_.state(); }
-
-private:
-    LightInstrumentModel model_{2};
-};
+using LightInstrumentModel1 = LightInstrumentVariant<1>;
+using LightInstrumentModel2 = LightInstrumentVariant<2>;
 
 }  // namespace kelm::sim
