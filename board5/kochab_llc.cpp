@@ -2,7 +2,8 @@
 // (an older unit answers only "H"), and the level command "S<level>".
 #include "board5/kochab_llc.h"
 
-#include <string>
+#include <charconv>
+#include <string_view>
 
 #include "board5/antares_state.h"
 #include "board5/kochab_link.h"
@@ -11,14 +12,16 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "seriallink/sio.h"
+#include "seriallink/sio_exchange.h"
 
 namespace {
 
 constexpr int32_t k_no_instrument = 0;
 constexpr int32_t k_variant1_read_timeout_s = 20;
 
-// One command and its reply.
+// One command and its reply, holding the port for both.
 int32_t exchange(SystemInfo& info, int32_t variant, std::string_view command, int32_t* value) {
+    kelm::SioExchange hold(static_cast<sio_handle_t>(info.instr.llcInstrPort));
     if (const int32_t sent = llc_link_send(info, variant, command); sent != NO_ERROR) return sent;
     return llc_link_reply(info, variant, command, value);
 }
@@ -32,9 +35,13 @@ int32_t identify(SystemInfo& info, int32_t variant) {
         if (const int32_t sent = llc_link_send(info, variant, "\r"); sent != NO_ERROR) return sent;
         if (const int32_t drained = llc_link_drain(info); drained != NO_ERROR) return drained;
     }
-    if (const int32_t sent = llc_link_send(info, variant, "F"); sent != NO_ERROR) return sent;
-    if (llc_link_reply(info, variant, "F", nullptr) == NO_ERROR) return NO_ERROR;
-    return exchange(info, variant, "H", nullptr);
+    int32_t result = NO_ERROR;
+    {
+        kelm::SioExchange hold(static_cast<sio_handle_t>(info.instr.llcInstrPort));
+        if (const int32_t sent = llc_link_send(info, variant, "F"); sent != NO_ERROR) return sent;
+        result = llc_link_reply(info, variant, "F", nullptr);
+    }
+    return result == NO_ERROR ? NO_ERROR : exchange(info, variant, "H", nullptr);
 }
 
 bool layer_initialised() {
@@ -68,7 +75,10 @@ int32_t kochabSetLLC(SystemInfo* info, int32_t level) {
     const int32_t variant = info->llcInstr;
     if (variant == k_no_instrument) return NO_ERROR;
     if (variant != kLlcVariant1 && variant != kLlcVariant2) return ERR_INVALID_LLC_INSTR;
-    const int32_t result = exchange(*info, variant, "S" + std::to_string(level), nullptr);
+    char command[16] = {'S'};
+    const auto written = std::to_chars(command + 1, command + sizeof command, level);
+    const std::string_view text(command, static_cast<size_t>(written.ptr - command));
+    const int32_t result = exchange(*info, variant, text, nullptr);
     if (result != NO_ERROR) return result;
     AntaresLock lock;
     antares_state().light = static_cast<uint16_t>(level);
