@@ -215,13 +215,15 @@ TEST_F(LightInstrument1, TheDCommandExpectsTheEchoAndOneLine) {
 TEST_F(LightInstrument2, TheHomeAnswerDecidesTheFallback) {
     init();
     sim_.with_state([](LightInstrumentState& s) { s.knowsF = false; });
-    for (const auto& [answer, result] : {std::pair<std::string, int32_t>{"Done", NO_ERROR},
-                                         {"Pos:12", NO_ERROR},
-                                         {"Moving", ERR_LLC_INSTR_COMM}}) {
-        SCOPED_TRACE(answer);
-        sim_.with_state([&](LightInstrumentState& s) { s.homeAnswer = answer; });
-        EXPECT_EQ(kochabInitLLC(info_.get()), result);
-        EXPECT_EQ(port_open(), result == NO_ERROR);
+    struct Case {
+        std::string answer;
+        int32_t result;
+    };
+    for (const Case& c : {Case{"Done", NO_ERROR}, Case{"Pos:12", NO_ERROR}, Case{"Moving", ERR_LLC_INSTR_COMM}}) {
+        SCOPED_TRACE(c.answer);
+        sim_.with_state([&](LightInstrumentState& s) { s.homeAnswer = c.answer; });
+        EXPECT_EQ(kochabInitLLC(info_.get()), c.result);
+        EXPECT_EQ(port_open(), c.result == NO_ERROR);
     }
 }
 
