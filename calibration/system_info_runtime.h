@@ -237,7 +237,8 @@ struct WaveMonitorState {
 
 // Instrument start-up and shut-down.
 struct InstrumentState {
-    uint8_t instrOn;  // the instrument is switched on
+    uint8_t instrOn;  // switched on: the family's switch-on succeeded and every check passed
+    uint8_t familyOn;  // the family's switch-on succeeded and no switch-off has run since
     int32_t pifocMode;         // 0 none, 1 PIFOC with ageing model, 2 other focus drive
     uint8_t largeApAvailable;  // a large-aperture PZT drive was found at switch-on
     uint8_t expansionBd;  // board-1 expansion-board byte

@@ -1,8 +1,13 @@
 #include "instrument/upcall_install.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "util/upcalls.h"
+
+namespace {
+std::atomic<bool> g_installed{false};
+}  // namespace
 
 void install_instrument_upcalls() {
     static std::once_flag once;
@@ -11,4 +16,7 @@ void install_instrument_upcalls() {
         //   upcall_install_light_mode(ac_llc_mode);              light/
         //   upcall_install_verify_pi_ramp(rr_verify_pi_ramp);    ramps/set/
     });
+    g_installed.store(true);
 }
+
+bool instrument_upcalls_installed() { return g_installed.load(); }

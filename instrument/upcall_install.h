@@ -9,3 +9,6 @@
 // implementation this build does not have stays empty and fails when called,
 // as util/upcalls.h says.
 void install_instrument_upcalls();
+
+// Whether install_instrument_upcalls has run in this process (tests).
+bool instrument_upcalls_installed();

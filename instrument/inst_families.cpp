@@ -1,0 +1,61 @@
+#include "instrument/inst_families.h"
+
+#include "calibration/system_info.h"
+#include "calibration/system_traits.h"
+#include "errors/err_codes.h"
+#include "errors/msg.h"
+#include "seriallink/uz_link.h"
+
+namespace {
+
+// The two system types of board type 3 with a sequence of their own: Rigel
+// switches on, off and checks with its own; Lyra switches on as Rigel does
+// and off and checks as the rest of the family.
+constexpr int32_t kSystemRigel = 19;
+constexpr int32_t kSystemLyra = 27;
+
+int32_t nothing_on(SystemInfo*, uint8_t) { return NO_ERROR; }
+int32_t nothing_off(SystemInfo*) { return NO_ERROR; }
+int32_t nothing_power(SystemInfo*, const InstPowerFlags&) { return NO_ERROR; }
+int32_t nothing_reconnect(SystemInfo*) { return NO_ERROR; }
+
+constexpr auto kSerial = inst_reconnect_serial_port;
+
+// Families not built yet have null operations; their issues fill them in.
+// clang-format off
+constexpr InstFamilyRow kRows[] = {
+    // board                 system type         family      on          off          power check    reconnect
+    {CAL_BOARD_WEZEN,       kInstAnySystemType, "Wezen",    nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_VEGA,        kSystemRigel,       "Rigel",    nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_VEGA,        kSystemLyra,        "Lyra",     nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_VEGA,        kInstAnySystemType, "Vega",     nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_FTP,         kInstAnySystemType, "FTP",      nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_CAN,         kInstAnySystemType, "CAN",      nullptr,    nullptr,     nullptr,       nullptr},
+    {CAL_BOARD_NOTNEEDED,   kInstAnySystemType, "NOTNEEDED", nothing_on, nothing_off, nothing_power, nothing_reconnect},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const InstFamilyRow> inst_family_rows() { return kRows; }
+
+const InstFamilyRow* inst_family_row(int32_t board, int32_t systemType) {
+    for (const InstFamilyRow& row : kRows) {
+        if (row.board == board && (row.systemType == kInstAnySystemType || row.systemType == systemType)) return &row;
+    }
+    return nullptr;
+}
+
+int32_t inst_family_not_available(const InstFamilyRow& row) {
+    gl_msg_print("%s instrument family not available\n", row.family);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t inst_reconnect_serial_port(SystemInfo* info) {
+    // Closing also unregisters the port, so no stale device-table entry
+    // polls a closed descriptor; the reopen's result is what counts.
+    if (sb_handle_is_open(info->link.boardPort)) (void)ur_closeUZ(&info->link.boardPort);
+    return ur_initUZ(info);
+}
