@@ -8,6 +8,7 @@
 
 #include "calibration/cal_names.h"
 #include "calibration/system_info.h"
+#include "calibration/system_traits.h"
 #include "errors/err_codes.h"
 #include "instrument/inst_families.h"
 #include "instrument/sb_inst.h"
@@ -85,6 +86,10 @@ TEST_F(InstDispatch, RowsBySystemTypeOnBoardThree) {
             ASSERT_NE(row, nullptr);
             EXPECT_STREQ(row->family, c.family);
         }
+    }
+    // A row of one system type is named after it.
+    for (const InstFamilyRow& row : inst_family_rows()) {
+        if (row.systemType != kInstAnySystemType) EXPECT_STREQ(system_traits(row.systemType).name, row.family);
     }
 }
 
