@@ -89,7 +89,9 @@ TEST_F(InstDispatch, RowsBySystemTypeOnBoardThree) {
     }
     // A row of one system type is named after it.
     for (const InstFamilyRow& row : inst_family_rows()) {
-        if (row.systemType != kInstAnySystemType) EXPECT_STREQ(system_traits(row.systemType).name, row.family);
+        if (row.systemType != kInstAnySystemType) {
+            EXPECT_STREQ(system_traits(row.systemType).name, row.family);
+        }
     }
 }
 
