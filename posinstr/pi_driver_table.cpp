@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "posinstr/drivers/pi_corvel.h"
+#include "posinstr/drivers/pi_lcdmi.h"
 #include "posinstr/drivers/pi_zencoder.h"
 #include "posinstr/pi_dmi_ctrl.h"
 #include "posinstr/pi_driver_ops.h"
@@ -18,6 +19,7 @@ Rows& rows() {
     static Rows* const table = [] {
         auto* t = new Rows{};
         (*t)[PI_KIND_CORVEL] = &pi_corvel_ops();
+        (*t)[PI_KIND_LCDMI] = &pi_lcdmi_ops();
         (*t)[PI_KIND_ZENCODER] = &pi_zencoder_ops();
         return t;
     }();
