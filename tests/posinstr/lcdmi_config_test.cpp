@@ -220,3 +220,27 @@ TEST(LcdmiConfig, TheReportNamesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example files shipped in examples/lcdmi read as their comments say.
+TEST(LcdmiConfig, ShippedExamplesRead) {
+    const std::string dir = KELM_EXAMPLES_DIR "/lcdmi/";
+    LcdmiConfig config{};
+    char message[1024];
+    ASSERT_EQ(lcdmi_read_config((dir + "single_axis.cfg").c_str(), &config, message, sizeof message), NO_ERROR)
+        << message;
+    EXPECT_EQ(config.primChanId, 1);
+    EXPECT_EQ(config.avgChannels, 0);
+    EXPECT_EQ(config.diagOpts, 1u);
+    EXPECT_STREQ(config.channel[0].label, "Z-axis");
+
+    ASSERT_EQ(lcdmi_read_config((dir + "averaged_pair.cfg").c_str(), &config, message, sizeof message), NO_ERROR)
+        << message;
+    EXPECT_EQ(config.avgChannels, 1);
+    EXPECT_EQ(config.channel[0].averaged + config.channel[1].averaged + config.channel[2].averaged, 2);
+    EXPECT_EQ(config.diagOpts, 3u);
+    EXPECT_DOUBLE_EQ(config.channel[1].scaleFactor, -1.0);
+}
+
+}  // namespace
