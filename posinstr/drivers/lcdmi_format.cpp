@@ -60,16 +60,40 @@ size_t lcdmi_format_config(const LcdmiConfig* config, char* buffer, size_t size)
     return out.used();
 }
 
+namespace {
+
+struct GeneralField {
+    const char* label;
+    uint8_t LcdmiGeneralStatus::*field;
+};
+constexpr GeneralField kGeneralFields[] = {
+    {"Int Pending", &LcdmiGeneralStatus::intPending}, {"DLL0 Locked", &LcdmiGeneralStatus::dll0Locked},
+    {"DLL1 Locked", &LcdmiGeneralStatus::dll1Locked}, {"PLL Locked", &LcdmiGeneralStatus::pllLocked},
+    {"Ref Present", &LcdmiGeneralStatus::refPresent}, {"PLL Error", &LcdmiGeneralStatus::pllError},
+    {"Meas Error", &LcdmiGeneralStatus::measError},
+};
+
+struct ChannelField {
+    const char* label;
+    uint8_t LcdmiChannelStatus::*field;
+};
+constexpr ChannelField kChannelFields[] = {
+    {"Disabled", &LcdmiChannelStatus::disabled},
+    {"PLL Error", &LcdmiChannelStatus::pllError},
+    {"Velocity Error", &LcdmiChannelStatus::velocityError},
+    {"Filter Overflow", &LcdmiChannelStatus::filterOverflow},
+    {"Glitch Detected", &LcdmiChannelStatus::glitchDetected},
+    {"Meas Sig Lost", &LcdmiChannelStatus::measSigLost},
+    {"Ref Sig Lost", &LcdmiChannelStatus::refSigLost},
+    {"Phase Overflow", &LcdmiChannelStatus::phaseOverflow},
+};
+
+}  // namespace
+
 size_t lcdmi_format_general_status(const LcdmiGeneralStatus* s, char* buffer, size_t size) {
     Appender out(buffer, size);
     if (s == nullptr) return 0;
-    out.number(kStatusWidth, "Int Pending", s->intPending);
-    out.number(kStatusWidth, "DLL0 Locked", s->dll0Locked);
-    out.number(kStatusWidth, "DLL1 Locked", s->dll1Locked);
-    out.number(kStatusWidth, "PLL Locked", s->pllLocked);
-    out.number(kStatusWidth, "Ref Present", s->refPresent);
-    out.number(kStatusWidth, "PLL Error", s->pllError);
-    out.number(kStatusWidth, "Meas Error", s->measError);
+    for (const GeneralField& f : kGeneralFields) out.number(kStatusWidth, f.label, s->*f.field);
     return out.used();
 }
 
@@ -77,14 +101,7 @@ size_t lcdmi_format_channel_status(const LcdmiChannelStatus* s, char* buffer, si
     Appender out(buffer, size);
     if (s == nullptr) return 0;
     out.number(kStatusWidth, "Chan ID", s->chanId);
-    out.number(kStatusWidth, "Disabled", s->disabled);
-    out.number(kStatusWidth, "PLL Error", s->pllError);
-    out.number(kStatusWidth, "Velocity Error", s->velocityError);
-    out.number(kStatusWidth, "Filter Overflow", s->filterOverflow);
-    out.number(kStatusWidth, "Glitch Detected", s->glitchDetected);
-    out.number(kStatusWidth, "Meas Sig Lost", s->measSigLost);
-    out.number(kStatusWidth, "Ref Sig Lost", s->refSigLost);
-    out.number(kStatusWidth, "Phase Overflow", s->phaseOverflow);
+    for (const ChannelField& f : kChannelFields) out.number(kStatusWidth, f.label, s->*f.field);
     out.number(kStatusWidth, "Sig Strength", s->sigStrength);
     return out.used();
 }

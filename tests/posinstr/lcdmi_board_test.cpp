@@ -274,6 +274,14 @@ TEST_F(LcdmiBoard, ReadDiagnosticsWithOptionOneOnly) {
                                                  "Channel status 0x84"}));
 }
 
+// The dump of one channel of kTwoChannels (all settings 0 but these).
+std::string channel_dump(int id, const char* scale, const char* label) {
+    std::string text = "  Chan ID       = " + std::to_string(id) + "\r\n";
+    for (const char* name : {"Disabled", "Output Type", "Polarity", "Resolution", "Filt Cut Freq", "Nom Data Rate"})
+        text += "  " + (std::string(name) + "             ").substr(0, 13) + " = 0\r\n";
+    return text + "  Scale Factor  = " + scale + "\r\n  Label         = \"" + label + "\"\r\n";
+}
+
 TEST_F(LcdmiBoard, DumpsGoToTheStreamOfThePrinter) {
     open_and_init(kTwoChannels + "DiagOpts 1 2\n");
     model_.set_channel_status(1, 0x84);
@@ -314,36 +322,9 @@ TEST_F(LcdmiBoard, DumpsGoToTheStreamOfThePrinter) {
               "LCDMI configuration:\r\n"
               "  Diag Opts     = 3\r\n"
               "  Prim Chan ID  = 1\r\n"
-              "  Channel 1:\r\n"
-              "  Chan ID       = 1\r\n"
-              "  Disabled      = 0\r\n"
-              "  Output Type   = 0\r\n"
-              "  Polarity      = 0\r\n"
-              "  Resolution    = 0\r\n"
-              "  Filt Cut Freq = 0\r\n"
-              "  Nom Data Rate = 0\r\n"
-              "  Scale Factor  = 1\r\n"
-              "  Label         = \"A\"\r\n"
-              "  Channel 2:\r\n"
-              "  Chan ID       = 2\r\n"
-              "  Disabled      = 0\r\n"
-              "  Output Type   = 0\r\n"
-              "  Polarity      = 0\r\n"
-              "  Resolution    = 0\r\n"
-              "  Filt Cut Freq = 0\r\n"
-              "  Nom Data Rate = 0\r\n"
-              "  Scale Factor  = 2\r\n"
-              "  Label         = \"B\"\r\n"
-              "  Channel 3:\r\n"
-              "  Chan ID       = 0\r\n"
-              "  Disabled      = 0\r\n"
-              "  Output Type   = 0\r\n"
-              "  Polarity      = 0\r\n"
-              "  Resolution    = 0\r\n"
-              "  Filt Cut Freq = 0\r\n"
-              "  Nom Data Rate = 0\r\n"
-              "  Scale Factor  = 0\r\n"
-              "  Label         = \"\"\r\n");
+              "  Channel 1:\r\n" +
+                  channel_dump(1, "1", "A") + "  Channel 2:\r\n" + channel_dump(2, "2", "B") + "  Channel 3:\r\n" +
+                  channel_dump(0, "0", ""));
 }
 
 // Option 2 without a stream dumps nothing.
