@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "ramps/set/ramp_slots.h"
 #include "util/upcalls.h"
 
 namespace {
@@ -14,7 +15,7 @@ void install_instrument_upcalls() {
     std::call_once(once, [] {
         // Each implementation is installed here as it is built:
         //   upcall_install_light_mode(ac_llc_mode);              light/
-        //   upcall_install_verify_pi_ramp(rr_verify_pi_ramp);    ramps/set/
+        upcall_install_verify_pi_ramp(rr_verify_pi_ramp_index);
     });
     g_installed.store(true);
 }
