@@ -26,14 +26,20 @@ void install_ramp_handlers(BoardModel& m) {
         if (!valid_slot(s, r.u8(0))) return BoardReply::nak();
         s.upload = BoardRampSlot{false, r.u8(1), r.u8(2), r.u16(3), r.u16(5), r.u16(7), r.u16(9), r.u16(11), {}};
         s.uploadSlot = r.u8(0);
+        s.rampDataRequests = 0;
         return BoardReply::ack();
     });
     m.on("RAMP_DATA", [](BoardState& s, const BoardRequest& r) {
+        const auto fault = s.rampDataFaults.find(s.rampDataRequests++);
+        if (fault != s.rampDataFaults.end() && fault->second.kind != RampDataFault::Kind::status) {
+            return fault->second.kind == RampDataFault::Kind::nak ? BoardReply::nak() : BoardReply::none();
+        }
         uint8_t status = k_block_taken;
         if (!s.uploadSlot) status = k_no_upload;
         else if (!r.pointsSumOk) status = k_bad_point_sum;
         else if (s.upload.points.size() + r.points.size() > s.upload.nPoints) status = k_too_many_points;
         else s.upload.points.insert(s.upload.points.end(), r.points.begin(), r.points.end());
+        if (fault != s.rampDataFaults.end()) status = fault->second.status;
         return BoardReply::data({status});
     });
     m.on("RAMP_COMPLETE", [](BoardState& s, const BoardRequest&) {
@@ -68,7 +74,7 @@ void install_ramp_handlers(BoardModel& m) {
     });
     m.on("RAMP_IDLE", [](BoardState& s, const BoardRequest&) {
         if (s.busyPollsLeft > 0) {
-            --s.busyPollsLeft;
+            if (s.busyPollsLeft != kNeverSettles) --s.busyPollsLeft;
             return BoardReply::data({0});
         }
         return BoardReply::data({1});

@@ -43,6 +43,13 @@ struct BoardEvent {
 // settlePolls for a part that never gets there.
 inline constexpr uint32_t kNeverSettles = UINT32_MAX;
 
+// What the board does with one RAMP_DATA request instead of its usual answer.
+struct RampDataFault {
+    enum class Kind : uint8_t { silent, nak, status };
+    Kind kind = Kind::silent;  // silent, nak: the block is not taken
+    uint8_t status = 0;        // status: the block is taken and this byte answered
+};
+
 struct BoardState {
     int32_t board = 0;
 
@@ -51,7 +58,11 @@ struct BoardState {
     BoardRampSlot upload;
     int32_t runningSlot = -1;                // slot of the last RAMP_START
     uint32_t rampStarts = 0;
-    uint32_t rampBusyPolls = 0;              // RAMP_IDLE answers busy this often after a start
+    // Faults by the number of the RAMP_DATA request since the last
+    // RAMP_LOAD (0 first; a resend counts as a request of its own).
+    std::map<uint32_t, RampDataFault> rampDataFaults;
+    uint32_t rampDataRequests = 0;
+    uint32_t rampBusyPolls = 0;              // RAMP_IDLE answers busy this often after a start (kNeverSettles: always)
     uint32_t busyPollsLeft = 0;
     bool rampAborted = false;
 
