@@ -59,15 +59,19 @@ int32_t poll_idle(SystemInfo* si, RampBoardKind kind, bool* idle) {
     return ERR_WRONG_INSTR_BOARD;
 }
 
+// Board types without ramps: reported with the caller's name.
+bool plays_ramps(const SystemInfo* si, RampBoardKind kind, const char* caller) {
+    if (kind != RampBoardKind::none) return true;
+    gl_msg_print("%s: invalid instrBdType %d\n", caller, si->instrBdType);
+    return false;
+}
+
 }  // namespace
 
 int32_t rr_ramp_start_slot(SystemInfo* si, int32_t slot) {
     if (si == nullptr) return ERR_SYS_INFO_NOT_AVAIL;
     const RampBoardKind kind = ramp_board_kind(si);
-    if (kind == RampBoardKind::none) {
-        gl_msg_print("%s: invalid instrBdType %d\n", "rr_ramp_start_slot", si->instrBdType);
-        return ERR_WRONG_INSTR_BOARD;
-    }
+    if (!plays_ramps(si, kind, "rr_ramp_start_slot")) return ERR_WRONG_INSTR_BOARD;
     if (!slot_on_board(si, slot)) return ERR_INVALID_PARAM;
     if (kind == RampBoardKind::serial) return uz_ramp_start(si, static_cast<uint8_t>(slot));
     if (kind == RampBoardKind::board5) return antares_ramp_start(si, slot);
@@ -77,10 +81,7 @@ int32_t rr_ramp_start_slot(SystemInfo* si, int32_t slot) {
 int32_t rr_ramp_start_index(SystemInfo* si, int32_t index) {
     if (si == nullptr) return ERR_SYS_INFO_NOT_AVAIL;
     const RampBoardKind kind = ramp_board_kind(si);
-    if (kind == RampBoardKind::none) {
-        gl_msg_print("%s: invalid instrBdType %d\n", "rr_ramp_start_index", si->instrBdType);
-        return ERR_WRONG_INSTR_BOARD;
-    }
+    if (!plays_ramps(si, kind, "rr_ramp_start_index")) return ERR_WRONG_INSTR_BOARD;
     if (si->ramps.set == nullptr) return ERR_NO_RAMP_INFO;
     const rr_ramp_t* ramp = ramp_at(si, index);
     if (ramp == nullptr) return ERR_INVALID_RAMP_INDEX;

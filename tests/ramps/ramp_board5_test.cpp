@@ -7,6 +7,7 @@
 #include "board5/board5_fixture.h"
 #include "ramps/ramp_set.h"
 #include "ramps/set/ramp_slots.h"
+#include "tests/ramps/ramp_slot_support.h"
 
 namespace {
 
@@ -17,11 +18,8 @@ protected:
         std::memset(info_->ramps.slotTable, 0xFF, sizeof info_->ramps.slotTable);
         for (int32_t i = 0; i < 6; ++i) {
             rr_ramp_t& r = set_[i];
-            r.hdr.rampType = RR_RAMP_SWLI;
-            r.hdr.rampID = 30 + i;
+            ramp_slot_test::plain_ramp(r, i, 30 + i);
             r.hdr.nPoints = 4;
-            r.hdr.updateRate = 63936;
-            r.instrSlot = 0xFF;
             r.gain = 4095;
             points_[i] = {static_cast<uint16_t>(100 * i), 1, 2, 3};
             r.points = points_[i].data();

@@ -15,6 +15,7 @@
 #include "ramps/set/ramp_slots.h"
 #include "support/test_support.h"
 #include "tests/can/node_ops_fixture.h"
+#include "tests/ramps/ramp_slot_support.h"
 #include "util/upcalls.h"
 
 namespace {
@@ -31,18 +32,10 @@ protected:
         std::memset(si_->ramps.slotTable, 0xFF, sizeof si_->ramps.slotTable);
         for (int32_t i = 0; i < kRamps; ++i) {
             rr_ramp_t& r = set_[i];
-            r.hdr.rampType = RR_RAMP_SWLI;
-            r.hdr.rampID = 1 + i;
+            ramp_slot_test::plain_ramp(r, i, 1 + i);
             r.hdr.nPoints = 3;
-            r.hdr.sampleClkFreq = 2.5f;
-            r.hdr.trigStartAddr = 1;
+            r.hdr.trigStartAddr = 1;  // trigger frames the node takes
             r.hdr.trigEndAddr = 2;
-            r.hdr.scanLen = 50.0f;
-            r.hdr.rampSlope = 80.0f;
-            r.hdr.cameraRate = 25.0f;
-            r.hdr.rampRising = 1;
-            r.instrSlot = 0xFF;
-            std::snprintf(r.name, sizeof r.name, "ramp%d", i);
             points_[i] = {static_cast<uint16_t>(0x1234 + i), 0xABCD, 5};
             r.points = points_[i].data();
         }

@@ -13,6 +13,7 @@
 #include "ramps/ramp_set.h"
 #include "ramps/set/ramp_slots.h"
 #include "support/test_support.h"
+#include "tests/ramps/ramp_slot_support.h"
 
 namespace {
 
@@ -23,17 +24,7 @@ struct Instrument {
     explicit Instrument(int32_t board, int32_t count = 1) {
         si.instrBdType = board;
         for (int32_t i = 0; i < count; ++i) {
-            rr_ramp_t& r = set[i];
-            r.instrSlot = 0xFF;
-            r.hdr.rampType = RR_RAMP_SWLI;
-            r.hdr.nBuckets = 100;
-            r.hdr.scanLen = 50.0f;
-            r.hdr.rampMux = 0;
-            r.hdr.cameraRate = 25.0f;
-            r.hdr.grabSkip = 0;
-            r.hdr.instrBdType = 0;
-            r.hdr.rampID = i;
-            std::snprintf(r.name, sizeof r.name, "ramp%d", i);
+            ramp_slot_test::plain_ramp(set[i], i, i);
         }
         si.ramps.set = set;
         si.ramps.count = count;
@@ -67,7 +58,7 @@ TEST(RampMatching, ReasonsInOrder) {
         const char* expected;
     } cases[] = {
         {"all any", 0, 0, 0, 0, 0, -1, 0, -1, "fits"},
-        {"all given", 0, 1, 0, 100, 50.9, 0, 25.05, 0, "fits"},
+        {"all given", 0, 1, 0, 40, 50.9, 0, 25.05, 0, "fits"},
         {"PMI 5 fits PMI", 5, 0, 1, 0, 0, -1, 0, -1, "fits"},
         {"PMI 5 is not 5", 5, 0, 5, 0, 0, -1, 0, -1, "ramp rampType = 5 (PMI)  expected 5 (PMI)"},
         {"type", 0, 0, 17, 0, 0, -1, 0, -1, "ramp rampType = 0 (SWLI)  expected 17 (BTW)"},
@@ -75,13 +66,13 @@ TEST(RampMatching, ReasonsInOrder) {
         {"expected type", 0, 0, 21, 0, 0, -1, 0, -1, "expected rampType = 21 is invalid"},
         {"ramp type", 21, 0, 0, 0, 0, -1, 0, -1, "ramp rampType = 21 is invalid"},
         {"type 20 has no name", 20, 0, 0, 0, 0, -1, 0, -1, "ramp rampType = 20 (?)  expected 0 (SWLI)"},
-        {"buckets", 0, 0, 0, 99, 0, -1, 0, -1, "ramp nBuckets = 100  expected nBuckets = 99"},
+        {"buckets", 0, 0, 0, 39, 0, -1, 0, -1, "ramp nBuckets = 40  expected nBuckets = 39"},
         {"scan length", 0, 0, 0, 0, 51.5, -1, 0, -1, "ramp scanLen = 50  expected scanLen = 51.5"},
         {"mux", 0, 0, 0, 0, 0, 1, 0, -1, "ramp rampMux = 0  expected rampMux = 1"},
         {"camera rate", 0, 0, 0, 0, 0, -1, 25.2, -1, "ramp cameraRate = 25  expected cameraRate = 25.2"},
         {"grab skip", 0, 0, 0, 0, 0, -1, 0, 1, "ramp grabSkip = 0  expected grabSkip = 1"},
         {"board", 0, 3, 0, 0, 0, -1, 0, -1, "ramp instrBdType = 3  expected instrBdType = 1"},
-        {"first failure wins", 0, 3, 0, 99, 0, 1, 0, -1, "ramp nBuckets = 100  expected nBuckets = 99"},
+        {"first failure wins", 0, 3, 0, 39, 0, 1, 0, -1, "ramp nBuckets = 40  expected nBuckets = 39"},
     };
     for (const auto& c : cases) {
         h.rampType = c.rampType;
@@ -126,7 +117,7 @@ TEST(RampMatching, FindTakesTheFirstThatFits) {
     in.set[3].hdr.rampType = 17;
     EXPECT_EQ(rr_find_ramp(&in.si, 1, 0, 0, -1, 0, -1), 1);
     EXPECT_EQ(rr_find_ramp(&in.si, 17, 0, 0, -1, 0, -1), 3);
-    EXPECT_EQ(rr_find_ramp(&in.si, 0, 100, 0, -1, 0, -1), 0);
+    EXPECT_EQ(rr_find_ramp(&in.si, 0, 40, 0, -1, 0, -1), 0);
     EXPECT_EQ(rr_find_ramp(&in.si, 0, 7, 0, -1, 0, -1), -1);
     EXPECT_EQ(rr_find_ramp(nullptr, 0, 0, 0, -1, 0, -1), -1);
     in.si.ramps.set = nullptr;
@@ -168,17 +159,7 @@ TEST(RampIds, NoneFreeAndRefusals) {
     EXPECT_EQ(rr_assign_ramp_id(nullptr, 0), ERR_NO_RAMP_INFO);
 }
 
-// A 2.5 kHz SWLI ramp with 40 points between its triggers at 25 Hz.
-void slope_ramp(rr_ramp_t& r) {
-    r.hdr.rampType = RR_RAMP_SWLI;
-    r.hdr.rampSlope = 80.0f;
-    r.hdr.sampleClkFreq = 2.5f;
-    r.hdr.updateRate = 63936;
-    r.hdr.cameraRate = 25.0f;
-    r.hdr.grabSkip = 0;
-    r.hdr.trigStartAddr = 100;
-    r.hdr.trigEndAddr = 4100;
-}
+void slope_ramp(rr_ramp_t& r) { ramp_slot_test::plain_ramp(r, 0, 0); }
 
 TEST(RampSlope, FiguresFollowTheFactor) {
     const struct {

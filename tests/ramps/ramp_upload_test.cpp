@@ -15,6 +15,7 @@
 #include "seriallink/board_fixture.h"
 #include "seriallink/uz_ramp_cmds.h"
 #include "support/test_support.h"
+#include "tests/ramps/ramp_slot_support.h"
 
 namespace {
 
@@ -47,17 +48,8 @@ protected:
     // Ramp i: `n` points i*1000 + k, rampID 20 + i.
     void make(int32_t i, int32_t n) {
         rr_ramp_t& r = set_[i];
-        r.hdr = rr_ramp_hdr_t{};
-        r.hdr.rampType = RR_RAMP_SWLI;
-        r.hdr.rampID = 20 + i;
+        ramp_slot_test::plain_ramp(r, i, 20 + i);
         r.hdr.nPoints = n;
-        r.hdr.updateRate = 63936;
-        r.hdr.sampleClkFreq = 2.5f;
-        r.hdr.rampSlope = 80.0f;
-        r.hdr.cameraRate = 25.0f;
-        r.hdr.trigStartAddr = 100;
-        r.hdr.trigEndAddr = 4100;
-        r.instrSlot = 0xFF;
         points_[i].resize(static_cast<std::size_t>(n));
         for (int32_t k = 0; k < n; ++k) points_[i][static_cast<std::size_t>(k)] = static_cast<uint16_t>(i * 1000 + k);
         r.points = points_[i].data();
