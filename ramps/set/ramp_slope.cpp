@@ -50,9 +50,11 @@ int32_t rr_adjust_ramp_slope(SystemInfo* si, int32_t index, double factor) {
     const double update = std::round(65536 - 4000 / static_cast<double>(h.sampleClkFreq));
     if (!fits_int32(update)) return ERR_INVALID_PARAM;
     h.updateRate = static_cast<int32_t>(update);
-    const double period = 1000.0 * 4000 / (65536 - h.updateRate);
-    const double buckets = std::trunc(static_cast<double>(h.cameraRate) / (h.grabSkip + 1) *
-                                      (h.trigEndAddr - h.trigStartAddr) / period);
+    // In double: header values from a file may be anything, and int32
+    // differences of them could overflow.
+    const double period = 1000.0 * 4000 / (65536.0 - h.updateRate);
+    const double buckets = std::trunc(static_cast<double>(h.cameraRate) / (static_cast<double>(h.grabSkip) + 1) *
+                                      (static_cast<double>(h.trigEndAddr) - h.trigStartAddr) / period);
     if (!fits_int32(buckets)) return ERR_INVALID_PARAM;
     h.nBuckets = static_cast<int32_t>(buckets);
     ramp->hdr = h;
