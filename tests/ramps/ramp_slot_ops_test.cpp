@@ -211,6 +211,13 @@ TEST(RampSlope, RefusalsChangeNothing) {
     }
     in.set[0].hdr.sampleClkFreq = 0;
     EXPECT_EQ(rr_adjust_ramp_slope(&in.si, 0, 2.0), ERR_INVALID_PARAM);
+    // Trigger addresses whose span does not fit 32 bits give no nBuckets.
+    in.set[0].hdr = before;
+    in.set[0].hdr.trigStartAddr = INT32_MIN;
+    in.set[0].hdr.trigEndAddr = INT32_MAX;
+    in.set[0].hdr.cameraRate = 1e6f;
+    EXPECT_EQ(rr_adjust_ramp_slope(&in.si, 0, 1.0), ERR_INVALID_PARAM);
+    EXPECT_EQ(in.set[0].hdr.rampSlope, before.rampSlope);
     in.set[0].hdr = before;
     in.set[0].hdr.rampType = 1;
     CaptureMessages capture;
