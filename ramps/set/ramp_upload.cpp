@@ -28,7 +28,8 @@ int32_t send_blocks(SystemInfo* si, std::span<const uint16_t> points) {
 }  // namespace
 
 int32_t ramp_serial_upload(SystemInfo* si, uint8_t slot, const rr_ramp_t& ramp) {
-    const std::size_t count = ramp.points != nullptr && ramp.hdr.nPoints > 0 ? static_cast<std::size_t>(ramp.hdr.nPoints) : 0;
+    const bool has_points = ramp.points != nullptr && ramp.hdr.nPoints > 0;
+    const std::size_t count = has_points ? static_cast<std::size_t>(ramp.hdr.nPoints) : 0;
     int32_t first = uz_ramp_load(si, slot, ramp.hdr);
     if (first == NO_ERROR) first = send_blocks(si, std::span<const uint16_t>(ramp.points, count));
     const int32_t complete = uz_ramp_complete(si);

@@ -248,7 +248,8 @@ TEST_P(RampSlotsSerial, SlopeKeepsOrFreesTheSlot) {
         if (keeps) {
             EXPECT_EQ(set_[1].instrSlot, slot);
             EXPECT_EQ(count_of(cmd("RAMP_UPDATERATE").code), 1);
-            sim.with_state([&](BoardState& s) { EXPECT_EQ(s.slots[static_cast<std::size_t>(slot)].updateRate, 64736); });
+            sim.with_state(
+                [&](BoardState& s) { EXPECT_EQ(s.slots[static_cast<std::size_t>(slot)].updateRate, 64736); });
             ASSERT_EQ(rr_ramp_delete(si, slot), NO_ERROR);
         } else {
             EXPECT_EQ(set_[1].instrSlot, 0xFF);
