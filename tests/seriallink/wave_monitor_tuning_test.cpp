@@ -190,15 +190,15 @@ TEST_F(WaveMonitorTuning, FrameRateOfTheGrabMode) {
         EXPECT_EQ(messages.text(), "wm_verify_ramp_in_limits: req_rate = 0 is too slow\n");
     }
     si->acq.modeRate[2] = 30;
-    si->acq.modeRate[5] = 60;
-    si->acq.grabMode = 5;
+    si->acq.modeRate[kAcqMaxModes - 1] = 60;
+    si->acq.grabMode = kAcqMaxModes - 1;
     const wm_tune_request_t fast{1000, 2};
     {
         CaptureMessages messages;
         EXPECT_EQ(wm_verify_ramp_in_limits(si, &fast), NO_ERROR) << "the last mode of the table";
     }
     // A grab mode outside the table is refused before a rate is read there.
-    for (const uint8_t mode : {uint8_t{6}, uint8_t{255}}) {
+    for (const uint8_t mode : {uint8_t{kAcqMaxModes}, uint8_t{255}}) {
         SCOPED_TRACE(int{mode});
         si->acq.grabMode = mode;
         CaptureMessages messages;
