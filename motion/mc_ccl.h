@@ -15,11 +15,15 @@
 struct McInfo;
 struct SystemInfo;
 
-// Amplifier node ids of the closed-loop axes.
+/// Amplifier node id of the X axis.
 inline constexpr uint8_t MC_CCL_NODE_X = 16;
+/// Amplifier node id of the Y axis.
 inline constexpr uint8_t MC_CCL_NODE_Y = 18;
+/// Amplifier node id of the Z axis (the node every loop operation addresses).
 inline constexpr uint8_t MC_CCL_NODE_Z = 20;
+/// Amplifier node id of the pitch axis.
 inline constexpr uint8_t MC_CCL_NODE_PITCH = 22;
+/// Amplifier node id of the roll axis.
 inline constexpr uint8_t MC_CCL_NODE_ROLL = 24;
 
 // Seconds a stopped axis settles before its following error is judged.
