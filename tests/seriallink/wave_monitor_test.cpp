@@ -19,7 +19,7 @@
 namespace {
 
 using kelm::sim::ReplyFault;
-using kelm::sim::WaveMonitorState;
+using SimWaveMonitor = kelm::sim::WaveMonitorState;  // not the record's WaveMonitorState
 using testing_support::CaptureMessages;
 
 class WaveMonitor : public ::testing::Test {
@@ -32,7 +32,7 @@ protected:
     // The lines the monitor received.
     std::vector<std::string> commands() {
         std::vector<std::string> out;
-        sim.with_state([&](WaveMonitorState& s) { out = s.commands; });
+        sim.with_state([&](SimWaveMonitor& s) { out = s.commands; });
         return out;
     }
     // The line of a failed read after the time stamp.
@@ -72,7 +72,7 @@ TEST_F(WaveMonitor, CommandsGoOutWithTheirTerminatorAndNumberFormats) {
 }
 
 TEST_F(WaveMonitor, EachAnswerKindIsRead) {
-    sim.with_state([](WaveMonitorState& s) {
+    sim.with_state([](SimWaveMonitor& s) {
         for (int i = 0; i < 9; ++i) s.ms[static_cast<size_t>(i)] = 100 * i - 5;
         s.cc[0] = 1;
         s.cc[39] = 0x77;
@@ -141,7 +141,7 @@ TEST_F(WaveMonitor, FailedReadsReportAndReleaseTheAnswer) {
 // the inter-byte limit (100 ms) never applies inside an answer. On the line
 // clock a pause of 1999 ms is always within it.
 TEST_F(WaveMonitor, EachLaterByteHasThePortsReadTimeout) {
-    sim.with_state([](WaveMonitorState& s) {
+    sim.with_state([](SimWaveMonitor& s) {
         s.statusOtherBits = 0x00A50003;
         s.block.assign(4, 0x5C);
     });
@@ -179,7 +179,7 @@ TEST_F(WaveMonitor, CountedAnswerTooLargeIsRefusedBeforeAllocating) {
     for (int32_t count : {-1, 0x7FFFFFFF}) {
         SCOPED_TRACE(count);
         wm_flush_inp(&port);
-        sim.with_state([&](WaveMonitorState& s) { s.blockCount = count; });
+        sim.with_state([&](SimWaveMonitor& s) { s.blockCount = count; });
         CaptureMessages messages;
         EXPECT_EQ(wm_comm_write_rd(&port, "BK?", &answer, 0, 8, WM_RESP_SIZE_READ_ACK, 0), ERR_WM_READ);
         EXPECT_EQ(answer.data, nullptr);
@@ -200,11 +200,11 @@ TEST_F(WaveMonitor, FirstByteWaitsTenSecondsByDefault) {
 TEST_F(WaveMonitor, LaserWaitSucceedsTimesOutOrIsAborted) {
     plat::VirtualClock clock;
     plat::ScopedClock use(clock);
-    sim.with_state([](WaveMonitorState& s) { s.laserPolls = 3; });
+    sim.with_state([](SimWaveMonitor& s) { s.laserPolls = 3; });
     EXPECT_EQ(wm_set_laser_with_wait(&port, 1), NO_ERROR);
     EXPECT_EQ(clock.elapsed_us(), 3'000'000u) << "three checks, a second apart";
 
-    sim.with_state([](WaveMonitorState& s) { s.laserPolls = kelm::sim::kWmLaserNever; });
+    sim.with_state([](SimWaveMonitor& s) { s.laserPolls = kelm::sim::kWmLaserNever; });
     {
         CaptureMessages messages;
         EXPECT_EQ(wm_set_laser_with_wait(&port, 0), ERR_WM_LASER_CONTROL_TIMEOUT);
