@@ -454,11 +454,12 @@ TEST_F(Mapconv, AnInputTruncatedDuringTheRunIsAReadError) {
     const SampleSet large(SampleShape{4, 1024, 1024, true, true, 5});
     ASSERT_EQ(write_sample_ascii(input.c_str(), 2, large), NO_ERROR);
     const std::string text = read_file(input);
-    write_file(output, "earlier");
     // The run is caught once it writes values (so it reads the mapping); a
-    // run that ends before (a very fast machine) is tried again.
+    // run that ends before (a very fast machine) is tried again, and has
+    // then replaced the output: each attempt starts from the earlier file.
     bool caught = false;
     for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        write_file(output, "earlier");
         write_file(input, text);
         const pid_t pid = start_forced(dir.file("stderr"));
         ASSERT_GT(pid, 0);
