@@ -71,12 +71,20 @@ bool applied_but_framing(int fd, const termios& wanted) {
            (now.c_cflag & ~framing) == (wanted.c_cflag & ~framing) && ::cfgetospeed(&now) == ::cfgetospeed(&wanted);
 }
 
+// Whether poll's answer `revents` ends a wait for `events` as a failure: a
+// hung-up terminal (its device end closed, a cable pulled) reports itself
+// readable with an error, and reads from it give nothing, so a read would
+// otherwise look again at once until its time-out ran out.
+bool poll_failed(short revents, short events) {
+    return (revents & (POLLERR | POLLNVAL)) != 0 || (revents & (events | POLLHUP)) == 0;
+}
+
 // One look at the descriptor: whether `events` (or a hang-up) came, and
 // whether it failed.
 bool look(int fd, short events, bool& failed) {
     pollfd p{fd, events, 0};
     const int n = ::poll(&p, 1, 0);
-    if (n > 0) failed = (p.revents & (events | POLLHUP)) == 0;
+    if (n > 0) failed = poll_failed(p.revents, events);
     if (n < 0 && errno != EINTR) failed = true;
     return n > 0 || failed;
 }
@@ -103,7 +111,7 @@ WaitResult poll_fd(int fd, short events, uint32_t timeout_ms) {
         const uint64_t now = serial_time_ms();
         const uint64_t left = now >= deadline ? 0 : std::min<uint64_t>(deadline - now, INT32_MAX);
         const int n = ::poll(&p, 1, forever ? -1 : static_cast<int>(left));
-        if (n > 0) return (p.revents & (events | POLLHUP)) != 0 ? WaitResult::signalled : WaitResult::failed;
+        if (n > 0) return poll_failed(p.revents, events) ? WaitResult::failed : WaitResult::signalled;
         if (n == 0) return WaitResult::timed_out;
         if (errno != EINTR) return WaitResult::failed;
     }

@@ -8,7 +8,8 @@
 //   variant 2: the echo; an empty line when emptyLineAfterEcho; the data
 //              line ("Ver:<n>" for "F", homeAnswer for "H", "Level:<n>" for
 //              "S<n>")
-// Replies are named for faults by their command ("S100", "F").
+// Replies are named for faults by their command ("S100", "F"). A failing
+// drain is a line fault, not a reply's: the serial simulator's hang_up.
 #pragma once
 
 #include <cstdint>

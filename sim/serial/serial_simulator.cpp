@@ -287,6 +287,45 @@ void SerialSimulator::with_model(const std::function<void(DeviceModel&)>& f) {
     f(*model_);
 }
 
+void SerialSimulator::hang_up() {
+    {
+        std::lock_guard lock(lock_);
+        hang_up_asked_ = true;
+    }
+    kick();
+    // On a line clock the caller waits as a participant, so that a pause
+    // the thread is in may end first.
+    if (line_ != nullptr) {
+        line_->wait_until(plat::NO_LINE_DEADLINE, [this] { return hung_up(); });
+        return;
+    }
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return hung_up_; });
+}
+
+bool SerialSimulator::hung_up() const {
+    std::lock_guard lock(lock_);
+    return hung_up_;
+}
+
+void SerialSimulator::take_hang_up() {
+    {
+        std::lock_guard lock(lock_);
+        if (!hang_up_asked_ || hung_up_) return;
+    }
+    {
+        // No write is under way from another thread while the end closes.
+        std::lock_guard writing(write_lock_);
+        ::close(master_);
+        master_ = -1;
+    }
+    {
+        std::lock_guard lock(lock_);
+        hung_up_ = true;
+    }
+    changed();
+}
+
 void SerialSimulator::kick() {
     const char k = 1;
     (void)!::write(kick_[1], &k, 1);
@@ -442,7 +481,10 @@ void SerialSimulator::run() {
         pollfd p[3] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}, {kick_[0], POLLIN, 0}};
         if (!poll_until(line_.get(), p, 3, next, now_ms())) return;
         if (p[1].revents != 0) return;
-        if (p[2].revents != 0) drain(kick_[0]);
+        if (p[2].revents != 0) {
+            drain(kick_[0]);
+            take_hang_up();
+        }
         if ((p[0].revents & POLLIN) == 0) continue;
         uint8_t buffer[512];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);

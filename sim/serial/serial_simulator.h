@@ -106,6 +106,12 @@ public:
     void cut_replies(uint32_t count, std::size_t keep);
     // Drops every fault still waiting for its reply.
     void clear_faults();
+    // Pulls the cable: closes the terminal's device end, so that from now
+    // on the library's port is hung up (its reads, writes, flushes and line
+    // settings fail) and the device neither receives nor sends. Returns once
+    // the line is down; for good, the simulator stays down until it ends.
+    void hang_up();
+    bool hung_up() const;
 
     // Sends `bytes` now from the calling thread, as the device would on
     // its own.
@@ -166,6 +172,8 @@ private:
     // meanwhile; false then.
     bool pause_ms(uint32_t ms);
     void kick();
+    // Closes the device end when hang_up asked for it; on the thread.
+    void take_hang_up();
     void notify_line() const;
     uint64_t now_ms() const;
     bool stop_requested() const;
@@ -173,7 +181,7 @@ private:
     std::unique_ptr<DeviceModel> model_;
     std::shared_ptr<plat::LineClock> line_;  // null: real time
     std::unique_ptr<plat::LineParticipant> line_part_;  // the thread's part in it
-    int master_ = -1;
+    int master_ = -1;  // closed by the thread on a hang-up, under write_lock_
     int slave_ = -1;  // kept open so the terminal outlives the library's close
     int stop_[2] = {-1, -1};
     int kick_[2] = {-1, -1};
@@ -199,6 +207,8 @@ private:
     uint32_t tick_period_ms_ = 0;
     uint64_t next_tick_ms_ = 0;
     bool stopping_ = false;
+    bool hang_up_asked_ = false;
+    bool hung_up_ = false;
     std::thread thread_;
 };
 

@@ -2,6 +2,9 @@
 // pseudo-terminal against its simulator, both link variants.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "board5/kochab_link.h"
 #include "light_fixture.h"
 
@@ -198,6 +201,30 @@ TYPED_TEST(LightInstrument, AClosedPortRefusesTheExchange) {
     EXPECT_EQ(llc_link_close(*this->info_, 0), ERR_INVALID_PARAM);
 }
 
+// The fixture's virtual clock with a hook on the n-th pause from now, so a
+// test can pull the instrument's cable at an exact step of an exchange:
+// after its reads, before its drain.
+class PauseHookClock final : public plat::Clock {
+public:
+    PauseHookClock(plat::VirtualClock& base, uint32_t nth, std::function<void()> hook)
+        : base_(base), left_(nth), hook_(std::move(hook)) {
+        plat::set_clock(this);
+    }
+    ~PauseHookClock() override { plat::set_clock(&base_); }
+    void sleep_us(uint64_t microseconds) override {
+        if (left_ != 0 && --left_ == 0) hook_();
+        base_.sleep_us(microseconds);
+    }
+    uint64_t monotonic_us() override { return base_.monotonic_us(); }
+    std::time_t wall_time() override { return base_.wall_time(); }
+    int64_t wall_time_ms() override { return base_.wall_time_ms(); }
+
+private:
+    plat::VirtualClock& base_;
+    uint32_t left_;  // pauses until the hook runs; only the test's thread pauses
+    std::function<void()> hook_;
+};
+
 using LightInstrument1 = LightBoard<kelm::sim::LightInstrumentModel1>;
 using LightInstrument2 = LightBoard<kelm::sim::LightInstrumentModel2>;
 
@@ -235,6 +262,26 @@ TEST_F(LightInstrument2, EveryExchangeEndsWithAPauseAndADrain) {
     ASSERT_EQ(kochabSetLLC(info_.get(), 77), NO_ERROR);
     EXPECT_EQ(clock_.elapsed_us() - before, 200'000u) << "100 ms after the send and after the reply";
     EXPECT_EQ(kochabSetLLC(info_.get(), 78), NO_ERROR);
+}
+
+TEST_F(LightInstrument2, AFailingDrainFailsTheExchangeItEnds) {
+    open_instrument();
+    ASSERT_EQ(kochabSetLLC(info_.get(), 600), NO_ERROR);
+    // The second pause of a set comes after its reply: the line drops there.
+    PauseHookClock hook(clock_, 2, [this] { sim_.serial().hang_up(); });
+    EXPECT_EQ(kochabSetLLC(info_.get(), 77), ERR_LLC_INSTR_COMM) << "a good reply, then the drain failed";
+    EXPECT_EQ(state().level, 77) << "the instrument had taken the level";
+    EXPECT_EQ(antares_state_snapshot().light, 600) << "the failed exchange is not recorded";
+    EXPECT_EQ(kochabSetLLC(info_.get(), 78), ERR_LLC_INSTR_COMM) << "nothing goes through a hung-up line";
+}
+
+TEST_F(LightInstrument2, AFailingDrainAtTheStartFailsTheInitialisationAndClosesThePort) {
+    init();
+    // The first pause follows the lone CR, ahead of its drain.
+    PauseHookClock hook(clock_, 1, [this] { sim_.serial().hang_up(); });
+    EXPECT_EQ(kochabInitLLC(info_.get()), ERR_LLC_INSTR_COMM);
+    EXPECT_FALSE(port_open());
+    EXPECT_TRUE(commands().empty()) << "nothing was sent after the drain failed";
 }
 
 }  // namespace

@@ -181,3 +181,24 @@ TEST_F(SimOverPort, WaitsForAConditionOnTheReceiveLog) {
 }
 
 }  // namespace
+
+TEST_F(SimOverPort, AHungUpLineFailsEveryUseAtOnce) {
+    open(std::make_unique<TestDevice>());
+    send("ID?\r");
+    EXPECT_EQ(read(5), "DEV1\r");
+    sim->hang_up();
+    EXPECT_TRUE(sim->hung_up());
+    const uint64_t before = line.now_ms();
+    // A read ends at once rather than looking again until its time-out;
+    // on the line clock a read that kept looking would never end.
+    std::string buf(5, '\0');
+    const sio_timeouts_t t{0, 0, 2000, 0, 0};
+    int32_t got = -1;
+    EXPECT_EQ(sio_read_data_within(port, buf.data(), 5, &got, &t), 1);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(line.now_ms(), before) << "no time-out was waited for";
+    int32_t sent = -1;
+    EXPECT_EQ(sio_send_data(port, "ID?\r", 4, &sent), 1);
+    EXPECT_EQ(sio_clear_buffer(port), 1);
+    EXPECT_EQ(sim->received(), "ID?\r") << "the device got nothing after the hang-up";
+}
