@@ -3,7 +3,11 @@
 #include <atomic>
 
 #include "posinstr/drivers/pi_corvel.h"
+#include "posinstr/drivers/pi_heid.h"
 #include "posinstr/drivers/pi_lcdmi.h"
+#include "posinstr/drivers/pi_metronics.h"
+#include "posinstr/drivers/pi_stepnet.h"
+#include "posinstr/drivers/pi_usded2.h"
 #include "posinstr/drivers/pi_zencoder.h"
 #include "posinstr/pi_dmi_ctrl.h"
 #include "posinstr/pi_driver_ops.h"
@@ -21,6 +25,11 @@ Rows& rows() {
         (*t)[PI_KIND_CORVEL] = &pi_corvel_ops();
         (*t)[PI_KIND_LCDMI] = &pi_lcdmi_ops();
         (*t)[PI_KIND_ZENCODER] = &pi_zencoder_ops();
+        (*t)[PI_KIND_HEID] = &pi_heid_ops();
+        (*t)[PI_KIND_USDED2] = &pi_usded2_ops();
+        (*t)[PI_KIND_METRONICS] = &pi_metronics_ops();
+        (*t)[PI_KIND_RENISHAW_STEPNET] = &pi_renishaw_stepnet_ops();
+        (*t)[PI_KIND_STEPNET] = &pi_stepnet_ops();
         return t;
     }();
     return *table;
