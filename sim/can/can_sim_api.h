@@ -40,8 +40,9 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_set_node(uint8_t nodeId, int32_t presen
 // Gives node `nodeId` (present, found, operational at once unless set
 // otherwise before) the objects and behaviour of a model: "bridge" (127),
 // "led" (61), "pzt" (62, 52), "brushmotor" (63), "motor" (64, 66, 68, 70),
-// "wand" (72, 73), "dmi" (48) or "amplifier" (16, 18, 20, 22, 24: the
-// servo amplifiers of closed-loop axes). Model parameters are presets
+// "wand" (72, 73), "dmi" (48), "amplifier" (16, 18, 20, 22, 24: the
+// servo amplifiers of closed-loop axes) or "stepnet" (any node: the drive
+// of the CAN position readouts, can_sim_stepnet.cpp). Model parameters are presets
 // "nodeNN.key" (see can_sim_nodes.cpp and can_sim_amplifier.cpp). Returns
 // 0, or -1 for an unknown model.
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_add_model(uint8_t nodeId, const char* model);

@@ -16,6 +16,7 @@
 
 #include "sim/can/can_sim_amplifier.h"
 #include "sim/can/can_sim_model.h"
+#include "sim/can/can_sim_stepnet.h"
 #include "sim/shlib/sim_countdown.h"
 
 namespace can_sim {
@@ -264,6 +265,7 @@ bool install_model(uint8_t id, std::string_view model) {
     if (model == "dmi") build = dmi;
     if (model == "wand") build = wand;
     if (model == "amplifier") build = amplifier;
+    if (model == "stepnet") build = stepnet;
     if (build == nullptr) return false;
     Node& n = state().nodes[id];
     n.id = id;
