@@ -11,6 +11,7 @@
 #include "acquisition/pxacq_api.h"
 #include "can/kelm_canopen.h"
 #include "motion/mwi_api.h"
+#include "posinstr/seidrv_api.h"
 #include "sim/demo/kelm_demo_api.h"
 #include "sim/shlib/sim_library.h"
 
@@ -179,6 +180,25 @@ TEST(SimulatorFaults, LiveDisplay) {
                          [](const plat::DynamicLibrary& lib) { return CALL(lib, SetLDNFringes)(2.0); }},
                         {"commands", "RunLDCommand", 1, 0,
                          [](const plat::DynamicLibrary& lib) { return CALL(lib, RunLDCommand)(3); }},
+                    });
+}
+
+TEST(SimulatorFaults, EncoderInterface) {
+    check_simulator("SEIDrv32.DLL", {KELM_SEIDRV_EXPORTS(EXPORT_NAME)},
+                    {
+                        {"initialisation", "InitializeSEI", 7, 7,
+                         [](const plat::DynamicLibrary& lib) { return CALL(lib, InitializeSEI)(1, 44); }},
+                        {"state", "IsInitialized", 9, 9,
+                         [](const plat::DynamicLibrary& lib) { return CALL(lib, IsInitialized)(); }},
+                        {"close and reset", "ResetSEI", 4, 4,
+                         [](const plat::DynamicLibrary& lib) { return CALL(lib, ResetSEI)(); }},
+                        {"positions", "ED2GetPosition1", 5, 5,
+                         [](const plat::DynamicLibrary& lib) {
+                             double v = 0.0;
+                             return CALL(lib, ED2GetPosition1)(1, &v);
+                         }},
+                        {"origin", "ED2SetOrigin", 6, 6,
+                         [](const plat::DynamicLibrary& lib) { return CALL(lib, ED2SetOrigin)(1); }},
                     });
 }
 
