@@ -144,6 +144,17 @@ int32_t read_count(uint8_t node, const Drive& d, int32_t* count) {
     return err;
 }
 
+// A device word's result, told by `who` when the word is missing or invalid.
+int32_t word_result(StepnetWord w, const char* who, const char* field, const char* text, const char* what) {
+    if (w == StepnetWord::ok) return NO_ERROR;
+    if (w == StepnetWord::missing) {
+        gl_msg_print("%s: %s value is NULL\n", who, field);
+    } else {
+        gl_msg_print("%s: %s value \"%s\" is not a valid %s\n", who, field, text, what);
+    }
+    return ERR_INVALID_PARAM;
+}
+
 int32_t close_drive(SystemInfo* info, const Drive& d) {
     int32_t err = NO_ERROR;
     if (info == nullptr) {
@@ -160,29 +171,13 @@ int32_t close_drive(SystemInfo* info, const Drive& d) {
 }  // namespace
 
 int32_t pi_stepnet_node_id(const SystemInfo& info, uint8_t* node) {
-    constexpr const char* kWho = "get_can_node_id_for_stepnet_device";
-    switch (stepnet_parse_node_id(info.posInstrArg[0].view(), node)) {
-        case StepnetWord::ok: return NO_ERROR;
-        case StepnetWord::missing: gl_msg_print("%s: posInstrDevice value is NULL\n", kWho); break;
-        case StepnetWord::invalid:
-            gl_msg_print("%s: posInstrDevice value \"%s\" is not a valid CAN node ID\n", kWho,
-                         info.posInstrArg[0].c_str());
-            break;
-    }
-    return ERR_INVALID_PARAM;
+    return word_result(stepnet_parse_node_id(info.posInstrArg[0].view(), node), "get_can_node_id_for_stepnet_device",
+                       "posInstrDevice", info.posInstrArg[0].c_str(), "CAN node ID");
 }
 
 int32_t pi_stepnet_scale(const SystemInfo& info, double* scale) {
-    constexpr const char* kWho = "get_scale_factor_for_stepnet_device";
-    switch (stepnet_parse_scale(info.posInstrArg[1].view(), scale)) {
-        case StepnetWord::ok: return NO_ERROR;
-        case StepnetWord::missing: gl_msg_print("%s: posInstrConfig value is NULL\n", kWho); break;
-        case StepnetWord::invalid:
-            gl_msg_print("%s: posInstrConfig value \"%s\" is not a valid scale factor\n", kWho,
-                         info.posInstrArg[1].c_str());
-            break;
-    }
-    return ERR_INVALID_PARAM;
+    return word_result(stepnet_parse_scale(info.posInstrArg[1].view(), scale), "get_scale_factor_for_stepnet_device",
+                       "posInstrConfig", info.posInstrArg[1].c_str(), "scale factor");
 }
 
 int32_t pi_stepnet_open(SystemInfo* info) { return open_drive(info, kStepnet); }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calibration/sb_release.h"
 #include "calibration/sb_reset.h"
@@ -33,6 +35,58 @@ using testing_support::CaptureMessages;
 constexpr uint64_t kSettleUs = 100'000;  // the pause after each reply
 constexpr uint64_t kQuietMs = 100;       // the drain ends after this much quiet
 
+// What one device makes of a reply: Heidenhain's status or Metronics'
+// error, the value (-99 for Heidenhain when none is set, 0 for Metronics)
+// and the messages.
+struct Outcome {
+    int32_t code;
+    double value;
+    std::string message;
+};
+
+// One reply, as each device answers it.
+struct ReplyCase {
+    const char* name;
+    std::function<void(ReadoutState&)> set;
+    Outcome heid;
+    Outcome metronics;
+};
+
+const std::vector<ReplyCase>& reply_cases() {
+    static const std::string met = "metronics_read_pos: ";
+    static const std::string heidRead = "heid_read_val() sio_read_data() failed";
+    static const Outcome heidFailed{1, -99.0, ""};
+    static const std::vector<ReplyCase> cases = {
+        {"sign and blanks", [](ReadoutState& s) { s.text = "+  12.345"; }, {0, 12.345, ""}, {0, 12.345, ""}},
+        {"minus", [](ReadoutState& s) { s.text = "-0.5"; }, {0, -0.5, ""}, {0, -0.5, ""}},
+        {"inches", [](ReadoutState& s) { s.text = "1.000 in"; }, {0, 1.0, ""}, {0, 25.4, ""}},
+        {"formatted", [](ReadoutState& s) { s.positionMm = -50.8; }, {0, -50.8, ""}, {0, -50.8, ""}},
+        {"formatted inches", [](ReadoutState& s) { s.inches = true; s.positionMm = -50.8; }, {0, -50.8, ""},
+         {0, -50.8, ""}},
+        {"CR only", [](ReadoutState& s) { s.lineEnd = "\r"; s.positionMm = 3.25; }, {0, 3.25, ""}, {0, 3.25, ""}},
+        {"LF only", [](ReadoutState& s) { s.lineEnd = "\n"; s.positionMm = 4.5; }, {0, 4.5, ""}, {0, 4.5, ""}},
+        {"79 characters", [](ReadoutState& s) { s.text = "1" + std::string(78, ' '); }, {0, 1.0, ""},
+         {0, 1.0, ""}},
+        {"80 characters", [](ReadoutState& s) { s.text = "2" + std::string(79, ' '); }, heidFailed,
+         {ERR_POS_INSTR_COMM, 0.0, met + "received more than 79 chars\n"}},
+        {"no line end", [](ReadoutState& s) { s.fault = ReadoutFault::noLineEnd; }, heidFailed,
+         {ERR_POS_INSTR_COMM, 0.0, met + "received more than 79 chars\n"}},
+        {"empty line", [](ReadoutState& s) { s.fault = ReadoutFault::emptyLine; }, heidFailed,
+         {ERR_POS_INSTR_COMM, 0.0, met + "received empty string\n"}},
+        {"non-ASCII", [](ReadoutState& s) { s.fault = ReadoutFault::nonAscii; }, heidFailed,
+         {ERR_POS_INSTR_COMM, 0.0, met + "received non-ASCII character 0x176\n"}},
+        {"no number", [](ReadoutState& s) { s.fault = ReadoutFault::noNumber; }, heidFailed,
+         {ERR_POS_INSTR_COMM, 0.0, met + "received unexpected string \"ERROR\"\n"}},
+        {"invalid number", [](ReadoutState& s) { s.text = ". mm"; }, heidFailed,
+         {ERR_POS_INSTR_COMM, 0.0, met + "received invalid number \". mm\"\n"}},
+        {"silence", [](ReadoutState& s) { s.fault = ReadoutFault::silence; }, {1, -99.0, heidRead},
+         {ERR_POS_INSTR_COMM, 0.0, met + "sio_read_data failed\n"}},
+        {"late", [](ReadoutState& s) { s.fault = ReadoutFault::late; s.lateMs = 2050; }, {1, -99.0, heidRead},
+         {ERR_POS_INSTR_COMM, 0.0, met + "sio_read_data failed\n"}},
+    };
+    return cases;
+}
+
 template <typename Model>
 class SerialReadout : public ::testing::Test {
 protected:
@@ -43,6 +97,31 @@ protected:
     ~SerialReadout() override { sb_release(info_.get()); }
 
     void state(const std::function<void(ReadoutState&)>& f) { sim_.with_state(f); }
+
+    // Runs every reply case through `read`, which gives the device's code
+    // and value; after each, a good reply must read well: whatever was left
+    // of the case's reply was drained.
+    void check_replies(Outcome ReplyCase::*expected, const std::function<std::pair<int32_t, double>()>& read) {
+        for (const ReplyCase& c : reply_cases()) {
+            SCOPED_TRACE(c.name);
+            state([&](ReadoutState& s) {
+                s = ReadoutState{};
+                s.faultReplies = 1;
+                c.set(s);
+            });
+            messages_.clear();
+            const Outcome& e = c.*expected;
+            const auto [code, value] = read();
+            EXPECT_EQ(code, e.code);
+            EXPECT_NEAR(value, e.value, 1e-12);
+            EXPECT_EQ(messages_.text(), e.message);
+            state([](ReadoutState& s) {
+                s = ReadoutState{};
+                s.positionMm = 1.25;
+            });
+            EXPECT_EQ(read(), std::make_pair(0, 1.25));
+        }
+    }
 
     // Serial time on a line clock, library pauses on a virtual clock: a
     // silent device costs no real time and both are exact.
@@ -104,43 +183,7 @@ TEST_F(Heid, OpenRefusals) {
 
 TEST_F(Heid, RepliesAndTheirFaults) {
     open();
-    struct Case {
-        const char* name;
-        std::function<void(ReadoutState&)> set;
-        int32_t status;
-        double value;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"sign and blanks", [](ReadoutState& s) { s.text = "+  12.345"; }, 0, 12.345, ""},
-        {"negative", [](ReadoutState& s) { s.positionMm = -0.5; }, 0, -0.5, ""},
-        {"CR only", [](ReadoutState& s) { s.lineEnd = "\r"; s.positionMm = 3.25; }, 0, 3.25, ""},
-        {"LF only", [](ReadoutState& s) { s.lineEnd = "\n"; s.positionMm = 4.5; }, 0, 4.5, ""},
-        {"79 characters", [](ReadoutState& s) { s.text = "1" + std::string(78, ' '); }, 0, 1.0, ""},
-        {"80 characters", [](ReadoutState& s) { s.text = "2" + std::string(79, ' '); }, 1, -99.0, ""},
-        {"no line end", [](ReadoutState& s) { s.fault = ReadoutFault::noLineEnd; }, 1, -99.0, ""},
-        {"empty line", [](ReadoutState& s) { s.fault = ReadoutFault::emptyLine; }, 1, -99.0, ""},
-        {"non-ASCII", [](ReadoutState& s) { s.fault = ReadoutFault::nonAscii; }, 1, -99.0, ""},
-        {"no number", [](ReadoutState& s) { s.fault = ReadoutFault::noNumber; }, 1, -99.0, ""},
-        {"silence", [](ReadoutState& s) { s.fault = ReadoutFault::silence; }, 1, -99.0,
-         "heid_read_val() sio_read_data() failed"},
-        {"late", [](ReadoutState& s) { s.fault = ReadoutFault::late; s.lateMs = 2050; }, 1, -99.0,
-         "heid_read_val() sio_read_data() failed"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        state([&](ReadoutState& s) {
-            s = ReadoutState{};
-            s.faultReplies = 1;
-            c.set(s);
-        });
-        messages_.clear();
-        EXPECT_EQ(read(), std::make_pair(c.status, c.value));
-        EXPECT_EQ(messages_.text(), c.message);
-        // Whatever was left of the reply was drained: the next one reads well.
-        state([](ReadoutState& s) { s = ReadoutState{}; s.positionMm = 1.25; });
-        EXPECT_EQ(read(), std::make_pair(0, 1.25));
-    }
+    check_replies(&ReplyCase::heid, [&] { return read(); });
 }
 
 TEST_F(Heid, EachReplyIsFollowedByThePauseAndTheDrain) {
@@ -220,51 +263,11 @@ TEST_F(Metronics, OpenRefusals) {
 
 TEST_F(Metronics, RepliesAndTheirFaults) {
     open();
-    struct Case {
-        const char* name;
-        std::function<void(ReadoutState&)> set;
-        int32_t error;
-        double value;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"inches", [](ReadoutState& s) { s.text = "1.000 in"; }, NO_ERROR, 25.4, ""},
-        {"minus", [](ReadoutState& s) { s.text = "-0.5"; }, NO_ERROR, -0.5, ""},
-        {"inches formatted", [](ReadoutState& s) { s.inches = true; s.positionMm = -50.8; }, NO_ERROR, -50.8, ""},
-        {"CR only", [](ReadoutState& s) { s.lineEnd = "\r"; s.positionMm = 3.25; }, NO_ERROR, 3.25, ""},
-        {"LF only", [](ReadoutState& s) { s.lineEnd = "\n"; s.positionMm = 4.5; }, NO_ERROR, 4.5, ""},
-        {"no line end", [](ReadoutState& s) { s.fault = ReadoutFault::noLineEnd; }, ERR_POS_INSTR_COMM, 0.0,
-         "metronics_read_pos: received more than 79 chars\n"},
-        {"empty line", [](ReadoutState& s) { s.fault = ReadoutFault::emptyLine; }, ERR_POS_INSTR_COMM, 0.0,
-         "metronics_read_pos: received empty string\n"},
-        {"non-ASCII", [](ReadoutState& s) { s.fault = ReadoutFault::nonAscii; }, ERR_POS_INSTR_COMM, 0.0,
-         "metronics_read_pos: received non-ASCII character 0x176\n"},
-        {"no number", [](ReadoutState& s) { s.fault = ReadoutFault::noNumber; }, ERR_POS_INSTR_COMM, 0.0,
-         "metronics_read_pos: received unexpected string \"ERROR\"\n"},
-        {"invalid number", [](ReadoutState& s) { s.text = ". mm"; }, ERR_POS_INSTR_COMM, 0.0,
-         "metronics_read_pos: received invalid number \". mm\"\n"},
-        {"silence", [](ReadoutState& s) { s.fault = ReadoutFault::silence; }, ERR_POS_INSTR_COMM, 0.0,
-         "metronics_read_pos: sio_read_data failed\n"},
-        {"late", [](ReadoutState& s) { s.fault = ReadoutFault::late; s.lateMs = 2050; }, ERR_POS_INSTR_COMM, 0.0,
-         "metronics_read_pos: sio_read_data failed\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        state([&](ReadoutState& s) {
-            s = ReadoutState{};
-            s.faultReplies = 1;
-            c.set(s);
-        });
-        messages_.clear();
+    check_replies(&ReplyCase::metronics, [&] {
         double v = 0.0;
-        EXPECT_EQ(pi_metronics_pos(info_.get(), &v), c.error);
-        EXPECT_NEAR(v, c.value, 1e-12);
-        EXPECT_EQ(messages_.text(), c.message);
-        state([](ReadoutState& s) { s = ReadoutState{}; s.positionMm = 1.25; });
-        v = 0.0;
-        EXPECT_EQ(pi_metronics_pos(info_.get(), &v), NO_ERROR) << "the rest was drained";
-        EXPECT_DOUBLE_EQ(v, 1.25);
-    }
+        const int32_t err = pi_metronics_pos(info_.get(), &v);
+        return std::make_pair(err, v);
+    });
 }
 
 TEST_F(Metronics, PauseDrainAndTheControlZeroedAtStart) {
