@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "motion/mc_move_target.h"
+
 namespace kelm {
 
 namespace {
@@ -55,7 +57,7 @@ std::optional<int32_t> pxx_counts_of(double position) {
 }
 
 std::optional<int32_t> pxx_move_counts(double units, double counts_per_unit) {
-    return fit_int32(std::round(units * counts_per_unit));
+    return mc_move_counts(units, counts_per_unit);
 }
 
 float pxx_float_field(double reported) {

@@ -9,6 +9,7 @@
 #include "motion/backends/pxx_backend.h"
 #include "motion/backends/pxx_common.h"
 #include "motion/mc_model.h"
+#include "motion/mc_move_target.h"
 
 namespace {
 
@@ -64,32 +65,6 @@ int32_t send_mode(const MwiFunctions& lib, McInfo* info, int32_t axis, int32_t m
     return pxx_status(lib.SetMoveMode_MWI(info->handle, axis, mode));
 }
 
-// The user value of a move as the controller takes it: mapped through the
-// forward correction table when the axis has one (absolute: the target;
-// relative: the mapped step from the current position).
-int32_t corrected_move(McInfo* info, int32_t axis, double value, double* out) {
-    const McAxis& a = info->axes[axis];
-    *out = value;
-    if (a.fwdTable == nullptr) return NO_ERROR;
-    if (a.mode == MC_MODE_ABSOLUTE) return a.fwdTable->map(value, out) ? NO_ERROR : ERR_MC_RANGE;
-    float current = 0;
-    if (const int32_t err = mc_get_pos(info, axis, &current); err != NO_ERROR) return err;
-    double from = 0;
-    double to = 0;
-    if (!a.fwdTable->map(current, &from) || !a.fwdTable->map(current + value, &to)) return ERR_MC_RANGE;
-    *out = to - from;
-    return NO_ERROR;
-}
-
-// The raw position after a move of `counts` was started.
-int32_t raw_after_move(const McAxis& a, int32_t counts) {
-    if (a.mode == MC_MODE_ABSOLUTE) return counts;
-    if (a.rawPos == MC_RAW_POS_NA) return MC_RAW_POS_NA;
-    // A sum beyond 32 bits is not known either.
-    const int64_t sum = int64_t{a.rawPos} + counts;
-    return sum >= INT32_MIN && sum <= INT32_MAX ? static_cast<int32_t>(sum) : MC_RAW_POS_NA;
-}
-
 }  // namespace
 
 int32_t mc_set_accel_pxx(McInfo* info, int32_t axis, int32_t value) {
@@ -125,7 +100,7 @@ int32_t mc_move_pxx(McInfo* info, int32_t axis, float value) {
         return ERR_MC_MISC;
     }
     double units = value;
-    if (err == NO_ERROR) err = corrected_move(info, axis, value, &units);
+    if (err == NO_ERROR) err = mc_corrected_move(info, axis, value, &units);
     std::optional<int32_t> counts;
     if (err == NO_ERROR) {
         // Counts beyond 32 bits never reach the library.
@@ -136,7 +111,7 @@ int32_t mc_move_pxx(McInfo* info, int32_t axis, float value) {
     if (err == NO_ERROR) {
         McAxis& a = info->axes[axis];
         a.moving = 1;
-        a.rawPos = raw_after_move(a, *counts);
+        a.rawPos = mc_raw_after_move(a, *counts);
     }
     return pxx_end("mc_move_pxx", info, lib, err);
 }
