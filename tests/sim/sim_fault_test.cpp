@@ -11,6 +11,7 @@
 #include "acquisition/pxacq_api.h"
 #include "can/kelm_canopen.h"
 #include "motion/mwi_api.h"
+#include "motion/pmac_api.h"
 #include "posinstr/seidrv_api.h"
 #include "sim/demo/kelm_demo_api.h"
 #include "sim/shlib/sim_library.h"
@@ -199,6 +200,37 @@ TEST(SimulatorFaults, EncoderInterface) {
                          }},
                         {"origin", "ED2SetOrigin", 6, 6,
                          [](const plat::DynamicLibrary& lib) { return CALL(lib, ED2SetOrigin)(1); }},
+                    });
+}
+
+TEST(SimulatorFaults, Pmac) {
+    // A fault of an export that returns nothing drops the call: the value
+    // written never arrives.
+    const auto set_then_get = [](const plat::DynamicLibrary& lib) {
+        CALL(lib, PmacSetVariableLong)(0, 'P', 500, 7);
+        return CALL(lib, PmacGetVariableLong)(0, 'P', 500, -1);
+    };
+    check_simulator("PComm32.dll", {KELM_PMAC_EXPORTS(EXPORT_NAME)},
+                    {
+                        {"devices", "OpenPmacDevice", 0, 0,
+                         [](const plat::DynamicLibrary& lib) { return CALL(lib, OpenPmacDevice)(0); }},
+                        {"variables", "PmacGetVariableLong", 77, 77,
+                         [](const plat::DynamicLibrary& lib) {
+                             return CALL(lib, PmacGetVariableLong)(0, 'P', 1, 0);
+                         }},
+                        {"variables", "PmacSetVariableLong", 1, -1, set_then_get},
+                        {"text", "PmacGetResponseA", -5, -5,
+                         [](const plat::DynamicLibrary& lib) {
+                             char reply[16];
+                             return CALL(lib, PmacGetResponseA)(0, reply, 16, "I10");
+                         }},
+                        {"output", "PmacReadReady", 9, 9,
+                         [](const plat::DynamicLibrary& lib) { return CALL(lib, PmacReadReady)(0); }},
+                        {"interrupts", "PmacINTRFireEventInit", 0, 0,
+                         [](const plat::DynamicLibrary& lib) {
+                             CALL(lib, OpenPmacDevice)(0);
+                             return CALL(lib, PmacINTRFireEventInit)(0, [](void*) {}, nullptr, 223);
+                         }},
                     });
 }
 
