@@ -50,8 +50,8 @@ TEST(McSelectBackend, UnregisteredBackendFailsClearly) {
     fake_unregister();
     McInfo* info = mc_alloc_info();
     testing_support::CaptureMessages messages;
-    EXPECT_EQ(mc_select_backend(nullptr, info, "pmac"), ERR_MC_NOT_AVAIL);
-    EXPECT_EQ(messages.text(), "mc_select_backend: the PMAC motion backend is not available\n");
+    EXPECT_EQ(mc_select_backend(nullptr, info, "/dev/ttyS0"), ERR_MC_NOT_AVAIL);
+    EXPECT_EQ(messages.text(), "mc_select_backend: the serial motion backend is not available\n");
     EXPECT_EQ(info->kind, MC_KIND_NONE);
     EXPECT_EQ(gl_mc_ops.get_kind(info), MC_KIND_NONE);
     mc_free_info(info);
