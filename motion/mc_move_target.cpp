@@ -33,3 +33,18 @@ int32_t mc_raw_after_move(const McAxis& a, int32_t counts) {
     const int64_t sum = int64_t{a.rawPos} + counts;
     return sum >= INT32_MIN && sum <= INT32_MAX ? static_cast<int32_t>(sum) : MC_RAW_POS_NA;
 }
+
+int32_t mc_move_target_counts(McInfo* info, int32_t axis, double value, int32_t* counts) {
+    double units = value;
+    if (const int32_t err = mc_corrected_move(info, axis, value, &units); err != NO_ERROR) return err;
+    // Counts beyond 32 bits never reach the controller.
+    const std::optional<int32_t> c = mc_move_counts(units, mc_counts_per_unit(info, axis));
+    if (!c) return ERR_MC_RANGE;
+    *counts = *c;
+    return NO_ERROR;
+}
+
+void mc_move_started(McAxis& axis, int32_t counts) {
+    axis.moving = 1;
+    axis.rawPos = mc_raw_after_move(axis, counts);
+}

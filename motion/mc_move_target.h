@@ -22,3 +22,12 @@ std::optional<int32_t> mc_move_counts(double units, double counts_per_unit);
 // (absolute), or added to a known position (relative); not available when
 // unknown or beyond 32 bits.
 int32_t mc_raw_after_move(const McAxis& axis, int32_t counts);
+
+// The counts a move of user value `value` on `axis` sends: through the
+// correction table, then converted. ERR_MC_RANGE outside the table or
+// beyond 32 bits, or the position read's error.
+int32_t mc_move_target_counts(McInfo* info, int32_t axis, double value, int32_t* counts);
+
+// A move of `counts` has started on the axis: it is moving, and its raw
+// position is the one after the move.
+void mc_move_started(McAxis& axis, int32_t counts);

@@ -104,22 +104,12 @@ int32_t mc_move_pmac(McInfo* info, int32_t axis, float value) {
         gl_msg_print("mc_move_pmac failed: joy_on\n");
         return ERR_MC_MISC;
     }
-    double units = value;
-    if (err == NO_ERROR) err = mc_corrected_move(info, axis, value, &units);
-    std::optional<int32_t> counts;
-    if (err == NO_ERROR) {
-        // Counts beyond 32 bits never reach the board.
-        counts = mc_move_counts(units, mc_counts_per_unit(info, axis));
-        if (!counts) err = ERR_MC_RANGE;
-    }
+    int32_t counts = 0;
+    if (err == NO_ERROR) err = mc_move_target_counts(info, axis, value, &counts);
     const int32_t motor = err == NO_ERROR ? motor_of(info, axis) : 0;
-    if (err == NO_ERROR) err = mc_pmac_put_motor_var_double(info, id::kMoveTarget, motor, static_cast<double>(*counts));
+    if (err == NO_ERROR) err = mc_pmac_put_motor_var_double(info, id::kMoveTarget, motor, static_cast<double>(counts));
     if (err == NO_ERROR) err = mc_pmac_put_motor_var_long(info, id::kMoveRequest, motor, 1);
-    if (err == NO_ERROR) {
-        McAxis& a = info->axes[axis];
-        a.moving = 1;
-        a.rawPos = mc_raw_after_move(a, *counts);
-    }
+    if (err == NO_ERROR) mc_move_started(info->axes[axis], counts);
     return pmac_failed("mc_move_pmac", err);
 }
 

@@ -1,7 +1,6 @@
 // Settings and motion through the wrapper library: acceleration, velocity,
 // move mode, moves and stops.
 #include <cstdint>
-#include <optional>
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
@@ -99,20 +98,10 @@ int32_t mc_move_pxx(McInfo* info, int32_t axis, float value) {
         gl_msg_print("mc_move_pxx failed: joy_on\n");
         return ERR_MC_MISC;
     }
-    double units = value;
-    if (err == NO_ERROR) err = mc_corrected_move(info, axis, value, &units);
-    std::optional<int32_t> counts;
-    if (err == NO_ERROR) {
-        // Counts beyond 32 bits never reach the library.
-        counts = kelm::pxx_move_counts(units, mc_counts_per_unit(info, axis));
-        if (!counts) err = ERR_MC_RANGE;
-    }
-    if (err == NO_ERROR) err = pxx_status(lib->Move_MWI(info->handle, axis, static_cast<double>(*counts)));
-    if (err == NO_ERROR) {
-        McAxis& a = info->axes[axis];
-        a.moving = 1;
-        a.rawPos = mc_raw_after_move(a, *counts);
-    }
+    int32_t counts = 0;
+    if (err == NO_ERROR) err = mc_move_target_counts(info, axis, value, &counts);
+    if (err == NO_ERROR) err = pxx_status(lib->Move_MWI(info->handle, axis, static_cast<double>(counts)));
+    if (err == NO_ERROR) mc_move_started(info->axes[axis], counts);
     return pxx_end("mc_move_pxx", info, lib, err);
 }
 
