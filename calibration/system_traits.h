@@ -51,6 +51,7 @@ enum SystemFact : uint64_t {
     kPdoFocus = 1u << 30,  // PDO events of the focus
     kSingleWavelength = 1u << 31,  // one light wavelength (655 nm), the others 0
     kCustomCameraSingleMode = 1ull << 32,  // a CUSTOM camera starts in its first modes, whatever it offers
+    kFineLightSteps = 1ull << 33,  // light-level steps of 0.5 % (coarse) and 0.01 % (fine), not 1 % and 0.2 %
 };
 
 struct SystemTraits {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "light/llc.h"
 #include "ramps/set/ramp_slots.h"
 #include "util/upcalls.h"
 
@@ -13,8 +14,7 @@ std::atomic<bool> g_installed{false};
 void install_instrument_upcalls() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Each implementation is installed here as it is built:
-        //   upcall_install_light_mode(ac_llc_mode);              light/
+        upcall_install_light_mode(ac_llc_mode);
         upcall_install_verify_pi_ramp(rr_verify_pi_ramp_index);
     });
     g_installed.store(true);

@@ -87,6 +87,10 @@ constexpr uz_op_t k_ops[] = {
     // PIFOC, by system type: b1 = system types 5, 7, 11, 13, 20; b7 = system type 16
     {"uz_pifoc_level",         "PIFOC_LEVEL",      S, N, S, N,  u16,   none,             UZ_CHECK_NONE, uz_route_t::pifoc_system},
     {"uz_pifoc_reset",         "PIFOC_RESET",      S, N, N, N,  bytes, none,             UZ_CHECK_NONE, uz_route_t::pifoc_system},
+    // Light-level controller: the mode (boards 1 and 3) and whether the light has settled (boards 3 and 6)
+    {"uz_write_llcMode",       "LLC_MODE_SET",     S, S, R, R,  bytes, none,             UZ_CHECK_NONE},
+    {"uz_read_llcMode",        "LLC_MODE_READ",    S, S, R, R,  none,  u8,               UZ_CHECK_NONE},
+    {"uz_llc_stable",          "LLC_STABLE",       N, S, N, S,  none,  u8,               UZ_CHECK_NONE},
     // Board-6 shutter
     {"uz_shutter_state",       "SHUTTER_STATE",    N, N, N, S,  u8,    none,             UZ_CHECK_NONE},
     {"uz_shutter_output",      "SHUTTER_OUTPUT",   N, N, N, S,  u8,    none,             UZ_CHECK_NONE},

@@ -196,6 +196,20 @@ int32_t uz_expansion_bd(SystemInfo* si, uint8_t* value) { return query(si, "uz_e
 int32_t uz_pzt_type(SystemInfo* si, uint8_t mode) { return run(si, "uz_pzt_type", mode); }
 int32_t uz_pzt3_disconnect(SystemInfo* si, uint8_t value) { return run(si, "uz_pzt3_disconnect", value); }
 
+// --- light-level controller ---
+int32_t uz_write_llcMode(SystemInfo* si, uint8_t mode, uint16_t level) {
+    if (si != nullptr && si->instrBdType == CAL_BOARD_VEGA) {
+        const std::array<uint8_t, 2> bytes = {mode, static_cast<uint8_t>(level)};
+        return run(si, "uz_write_llcMode", 0, bytes);
+    }
+    std::array<uint8_t, 3> bytes = {mode, 0, 0};
+    kelm::store_be(bytes.data() + 1, level);
+    return run(si, "uz_write_llcMode", 0, bytes);
+}
+
+int32_t uz_read_llcMode(SystemInfo* si, uint8_t* mode) { return query(si, "uz_read_llcMode", mode); }
+int32_t uz_llc_stable(SystemInfo* si, uint8_t* settled) { return query(si, "uz_llc_stable", settled); }
+
 // --- PIFOC ---
 int32_t uz_pifoc_level(SystemInfo* si, uint16_t level) { return run(si, "uz_pifoc_level", level); }
 

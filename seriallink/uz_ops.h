@@ -162,6 +162,17 @@ int32_t uz_pifoc_level(SystemInfo* instrument, uint16_t level);
 // Resets the PIFOC: `value`, then `flag` (system types 5, 7, 11, 13, 20 only).
 int32_t uz_pifoc_reset(SystemInfo* instrument, uint16_t value, uint8_t flag);
 
+// --- light-level controller ---
+// Sets the controller's mode (0 manual, 1 or 2 automatic) and level. Boards
+// 1 and 3 only: board 3 takes the mode byte and the level as one byte,
+// board 1 the mode byte and the level as a 16-bit value, not inverted.
+int32_t uz_write_llcMode(SystemInfo* instrument, uint8_t mode, uint16_t level);
+// The controller's mode byte. Boards 1 and 3 only.
+int32_t uz_read_llcMode(SystemInfo* instrument, uint8_t* mode);
+// Non-zero once the light has settled (boards 3 and 6); other serial boards
+// send nothing and answer 0, not settled.
+int32_t uz_llc_stable(SystemInfo* instrument, uint8_t* settled);
+
 // --- board-6 shutter (other serial boards: nothing) ---
 // The shutter gate or integration control: 1 on, 0 off.
 int32_t uz_shutter_state(SystemInfo* instrument, uint8_t on);

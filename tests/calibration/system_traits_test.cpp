@@ -83,6 +83,7 @@ TEST(SystemTraits, EveryDocumentedListMatchesItsColumn) {
         {"light through the exposure", {21}, with(kLightByExposure)},
         {"one wavelength", {21}, with(kSingleWavelength)},
         {"CUSTOM camera in its first modes", {24, 25}, with(kCustomCameraSingleMode)},
+        {"fine light-level steps", {22, 28, 29, 31, 34, 35}, with(kFineLightSteps)},
         {"PIFOC operations of board 1", {5, 7, 11, 13, 20},
          types_where([](const SystemTraits& r) { return r.pifocOps == PifocOps::board1; })},
         {"PIFOC operations of board 7", {16},
