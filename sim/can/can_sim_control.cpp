@@ -159,20 +159,7 @@ int32_t kelm_sim_can_get_object(uint8_t nodeId, uint16_t index, uint8_t subIndex
 int32_t kelm_sim_can_inject_pdos(const CAN_PdoRecord* pdos, uint32_t count, int32_t overrun) {
     if (pdos == nullptr && count > 0) return -1;
     auto lock = core().lock();
-    int32_t announced = 0;
-    const std::vector<uint32_t>& ids = state().registeredPdos;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (std::find(ids.begin(), ids.end(), pdos[i].cobId) == ids.end()) {
-            core().log("pdo 0x%X dropped: not registered", pdos[i].cobId);
-            continue;
-        }
-        state().pdoBuffer.push_back(pdos[i]);
-        ++announced;
-    }
-    can_sim::Delivery d;
-    d.count = announced;
-    d.overrun = overrun;
-    can_sim::queue_delivery(d);
+    const int32_t announced = can_sim::queue_pdos(pdos, count, overrun);
     lock.unlock();
     can_sim::deliver_inline();
     return announced;

@@ -233,6 +233,10 @@ int32_t CAN_SDOWrite(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uin
         return CAN_STATUS_OK;
     }
     answer(status, sdo_write(nodeId, index, subIndex, data, count));
+    // A node may answer a write with PDOs (the ND wheel's moving and
+    // stopped reports).
+    lock.unlock();
+    can_sim::deliver_inline();
     return CAN_STATUS_OK;
 }
 

@@ -81,6 +81,24 @@ std::optional<uint32_t> take_sdo_abort(std::string_view exportName) {
     return static_cast<uint32_t>(*code);
 }
 
+int32_t queue_pdos(const CAN_PdoRecord* pdos, uint32_t count, int32_t overrun) {
+    int32_t announced = 0;
+    const std::vector<uint32_t>& ids = state().registeredPdos;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (std::find(ids.begin(), ids.end(), pdos[i].cobId) == ids.end()) {
+            kelm_sim::core().log("pdo 0x%X dropped: not registered", pdos[i].cobId);
+            continue;
+        }
+        state().pdoBuffer.push_back(pdos[i]);
+        ++announced;
+    }
+    Delivery d;
+    d.count = announced;
+    d.overrun = overrun;
+    queue_delivery(d);
+    return announced;
+}
+
 void queue_delivery(const Delivery& d) { g_delivery.queue(d); }
 void clear_deliveries() { g_delivery.clear(); }
 void set_inline_delivery(bool on) { g_delivery.set_inline(on); }

@@ -109,6 +109,11 @@ bool install_model(uint8_t id, std::string_view model);
 // Installs the nodes an instrument of `systemType` has, each with its model.
 bool install_family(int32_t systemType);
 
+// With the lock held: puts the PDOs whose COB-ID is registered in the
+// library's buffer and queues one PDO-handler call announcing them with
+// `overrun`; the others are dropped. Returns the number announced.
+int32_t queue_pdos(const CAN_PdoRecord* pdos, uint32_t count, int32_t overrun);
+
 // Deliveries to the library's handlers (sim/shlib/sim_delivery.h), read
 // from the state when they are made. With the lock held: queues one, drops
 // all queued (a reset), switches inline delivery. Without it: delivers on

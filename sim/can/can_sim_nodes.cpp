@@ -11,6 +11,10 @@
 //   move_reads        status reads while the motor moves (motor; 2)
 //   reset_reads       reads of the reset state that report busy (dmi; 2)
 //   reset_sticky      1: a reset leaves status bit 0, reset needed (dmi; 0)
+//   ndw_quiet_unchanged  1: a write of the ND-wheel level it already has
+//                     sends no PDO (motor 64; 0)
+//   ndw_never_stops   1: after a level write the wheel reports moving and
+//                     never stopped (motor 64; 0)
 // The amplifier model of nodes 16 to 24 is in can_sim_amplifier.cpp.
 #include <cstring>
 
@@ -139,6 +143,32 @@ void brush_motor(Node& n) {
     object(n, 0x2020, 1, 0x0506, 2);  // 6 zoom positions, 5 turret positions
 }
 
+constexpr uint8_t kNdWheelNode = 64;
+constexpr uint32_t kTpdo2Base = 0x280;
+constexpr uint8_t kMotorMoving = 0x02;
+
+// The node's second transmit PDO: the motor-2 status byte.
+void send_motor2_status(const Node& node, uint8_t status) {
+    CAN_PdoRecord pdo{};
+    pdo.cobId = kTpdo2Base + node.id;
+    pdo.data[0] = status;
+    queue_pdos(&pdo, 1, 0);
+}
+
+// A new ND-wheel level turns the wheel: it reports moving, then stopped.
+void nd_wheel_level(Node& n) {
+    on_write(n, 0x2028, 0, [](Node& node, const Bytes& v) -> uint32_t {
+        const auto level = static_cast<int32_t>(le(v));
+        const bool unchanged = level == node.param("ndw_level");
+        node.params["ndw_level"] = level;
+        if (unchanged && node.param("ndw_quiet_unchanged") != 0) return 0;
+        const auto home = static_cast<uint8_t>(node.param("home_result"));
+        send_motor2_status(node, home | kMotorMoving);
+        if (node.param("ndw_never_stops") == 0) send_motor2_status(node, home);
+        return 0;
+    });
+}
+
 // A generic motor node: motor 1 (diffuser disk) and motor 2 (ND wheel,
 // ring/spot optic, auxiliary motor).
 void motor(Node& n) {
@@ -174,6 +204,7 @@ void motor(Node& n) {
         node.params["target"] = current > 0 ? 1 : 2;
         return 0;
     });
+    if (n.id == kNdWheelNode) nd_wheel_level(n);
     on_read(n, 0x2021, 0, [](Node& node, Bytes& v) -> uint32_t {
         uint8_t status = 0;
         if (const int32_t homing = kelm_sim::count_down(node.params["homing"]); homing > 0) {

@@ -19,21 +19,30 @@ using testing_support::CaptureMessages;
 using InstrumentUpcalls = CanNodeFixture;
 
 // The CAN family start-up of a Vega (an ND-wheel system) asks for the
-// automatic light mode through the light-mode upcall. The install function
-// runs from several threads at once and is harmless to repeat. An entry this
-// build has no implementation for stays empty, so the start-up ends with the
-// upcall's own failure, never with a false success.
-TEST_F(InstrumentUpcalls, CanStartUpReachesTheLightModeUpcall) {
+// automatic light mode through the light-mode upcall, which the install
+// function connects to the light-level control (ac_llc_mode). The install
+// function runs from several threads at once and is harmless to repeat.
+// The automatic light control itself is not built yet, so the start-up ends
+// with its refusal, never with a false success.
+TEST_F(InstrumentUpcalls, CanStartUpReachesTheLightLevelControl) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) threads.emplace_back(install_instrument_upcalls);
     for (std::thread& t : threads) t.join();
     install_instrument_upcalls();
 
     instrument(32);
+    si_->llcTarget = 140;
     CaptureMessages messages;
     const int32_t err = can_vega_on(si_.get(), &info_);
     EXPECT_EQ(err, ERR_NOT_IMPLEMENTED);
-    EXPECT_NE(messages.text().find("upcall_light_mode: not installed\n"), std::string::npos) << messages.text();
+    EXPECT_EQ(messages.text().find("upcall_light_mode: not installed"), std::string::npos) << messages.text();
+    EXPECT_NE(messages.text().find("automatic light control not available\n"), std::string::npos)
+        << messages.text();
+    EXPECT_EQ(si_->light.channel[0].llcMode, 0) << "a mode that did not start is not recorded";
+
+    // With the automatic light control's placeholder refusing, mode 0 (no
+    // start) goes through and reaches the wheel's level read.
+    EXPECT_EQ(upcall_light_mode(si_.get(), 0), NO_ERROR);
 }
 
 // Installed at run time, the entry is what the start-up reaches.

@@ -109,6 +109,8 @@ std::vector<OpCase> op_cases() {
         {"expansion_bd", read_op(uz_expansion_bd), "EXPANSION_BD", {}, "SRRR", value_of("EXPANSION_BD", {2}), 2},
         {"pzt_type", write_op<uint8_t>(uz_pzt_type, 1), "PZT_TYPE", {1}, "SRRR"},
         {"pzt3_disconnect", write_op<uint8_t>(uz_pzt3_disconnect, 1), "PZT3_DISCONNECT", {1}, "SRRR"},
+        {"read_llcMode", read_op(uz_read_llcMode), "LLC_MODE_READ", {}, "SSRR", value_of("LLC_MODE", {2}), 2},
+        {"llc_stable", read_op(uz_llc_stable), "LLC_STABLE", {}, "NSNS", value_of("LLC_STABLE", {1}), 1},
         {"shutter_state", write_op<uint8_t>(uz_shutter_state, 1), "SHUTTER_STATE", {1}, "NNNS"},
         {"shutter_output", write_op<uint8_t>(uz_shutter_output, 7), "SHUTTER_OUTPUT", {7}, "NNNS"},
     };
