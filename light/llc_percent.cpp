@@ -44,7 +44,7 @@ int32_t ac_llc_set_percent(SystemInfo* si, float percent, int32_t absolute) {
 uint16_t ac_llc_from_scale(SystemInfo* si, double value, double lower, double upper) {
     if (si == nullptr) return 0;
     const LlcChannelView c = llc_channel(*si);
-    if (upper == lower || !std::isfinite(value)) return c.low;
+    if (upper == lower || std::isnan(value)) return c.low;
     double v = value;
     if (v < lower) v = lower;
     if (v > upper) v = upper;

@@ -43,16 +43,19 @@ int32_t query(SystemInfo& si, bool wide, uint16_t* value) {
 // A level counted down from `top`; an answer beyond the top reads as 0.
 uint16_t from_top(uint16_t top, uint16_t value) { return value > top ? 0 : static_cast<uint16_t>(top - value); }
 
+// A 16-bit level counted down from `top`.
+int32_t read_from_top(SystemInfo& si, uint16_t top, uint16_t* level) {
+    uint16_t value = 0;
+    const int32_t err = query(si, true, &value);
+    if (err == NO_ERROR) *level = from_top(top, value);
+    return err;
+}
+
 int32_t set_board1(SystemInfo& si, const LlcChannelView& c, uint16_t level) {
     if (c.index != 0) return NO_ERROR;  // the board drives channel 0 only
     return send_u16(si, static_cast<uint16_t>(kBoard1Top - level));
 }
-int32_t read_board1(SystemInfo& si, uint16_t* level) {
-    uint16_t value = 0;
-    const int32_t err = query(si, true, &value);
-    if (err == NO_ERROR) *level = from_top(kBoard1Top, value);
-    return err;
-}
+int32_t read_board1(SystemInfo& si, uint16_t* level) { return read_from_top(si, kBoard1Top, level); }
 
 // Board 3 in an automatic mode takes the level with a switch to manual mode.
 int32_t set_board3(SystemInfo& si, const LlcChannelView& c, uint16_t level) {
@@ -66,12 +69,7 @@ int32_t read_byte(SystemInfo& si, uint16_t* level) { return query(si, false, lev
 int32_t set_board7(SystemInfo& si, const LlcChannelView&, uint16_t level) {
     return send_u16(si, static_cast<uint16_t>(kBoard7Top - level));
 }
-int32_t read_board7(SystemInfo& si, uint16_t* level) {
-    uint16_t value = 0;
-    const int32_t err = query(si, true, &value);
-    if (err == NO_ERROR) *level = from_top(kBoard7Top, value);
-    return err;
-}
+int32_t read_board7(SystemInfo& si, uint16_t* level) { return read_from_top(si, kBoard7Top, level); }
 
 int32_t set_board5(SystemInfo& si, const LlcChannelView&, uint16_t level) { return antares_set_light(&si, level); }
 int32_t read_board5(SystemInfo& si, uint16_t* level) {
