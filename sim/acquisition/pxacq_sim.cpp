@@ -2,8 +2,14 @@
 // model of pxacq_sim_model.h. Control interface: presets "scenario" (a
 // scenario file), "scenario_text" (a scenario), "last_error" (the number
 // GetLastAcqError reports), "read_hold" (1: ReadDevice logs "ReadDevice
-// held" and waits, as for frames, until "read_release"); a fault injected into an export makes its next
-// calls fail with that number as the last error. Every call is logged.
+// held" and waits, as for frames, until "read_release"), "start_hold" (1:
+// an onboard start, AcquireStart with command 4, logs "AcquireStart held"
+// and waits until "start_release"), "grab_ready_after" (reads before a
+// grab's frames are ready, -1 never), "fail_read" ("<n> <number>": the n-th
+// read from now fails with that number, a lost frame for 17, 21, 25); a
+// fault injected into an export makes its next calls fail with that number
+// as the last error. A "GRAPHICS COMMAND" is taken as its 80-byte block and
+// logged as its 20 integers. Every call is logged.
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +32,7 @@ enum : int32_t {
     kDeviceOpen = 1,
     kDeviceClosed = 6,
     kNotReady = 7,
+    kTimedOut = 16,
     kInvalidMode = 10,
     kInvalidDevice = 11,
     kInvalidParameter = 12,
@@ -53,6 +60,9 @@ Model initial_model() {
 
 Model g_model = initial_model();
 kelm_sim::SimGate g_read_gate;
+kelm_sim::SimGate g_start_gate;
+
+constexpr size_t kGraphicsInts = 20;  // a display command block: 80 bytes
 
 // One export call: holds the simulator's lock, logs the call and consumes
 // an injected fault (whose number becomes the last error).
@@ -75,6 +85,11 @@ Call enter(const char* name, const std::string& args = {}) {
 int32_t fail(int32_t number) {
     g_model.last_error = number;
     return 0;
+}
+
+bool number(std::string_view text, int32_t& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
 }
 
 std::string text_arg(const char* s) { return s == nullptr ? "null" : std::string(s); }
@@ -180,6 +195,7 @@ SimCore& core() {
 void reset_state() {
     g_model = initial_model();
     g_read_gate.release();
+    g_start_gate.release();
 }
 
 int32_t preset(std::string_view key, std::string_view value) {
@@ -188,10 +204,20 @@ int32_t preset(std::string_view key, std::string_view value) {
     if (key == "scenario_text") return pxacq_sim::load_scenario(text, g_model) ? 0 : -1;
     if (key == "read_hold" && value == "1") return g_read_gate.hold(), 0;
     if (key == "read_release") return g_read_gate.release(), 0;
-    if (key == "last_error") {
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), g_model.last_error);
-        return ec == std::errc() && end == value.data() + value.size() ? 0 : -1;
+    if (key == "start_hold" && value == "1") return g_start_gate.hold(), 0;
+    if (key == "start_release") return g_start_gate.release(), 0;
+    if (key == "grab_ready_after") return number(value, g_model.ready_after) ? 0 : -1;
+    if (key == "fail_read") {
+        const size_t blank = value.find(' ');
+        int32_t n = 0;
+        int32_t error = 0;
+        if (blank == std::string_view::npos || !number(value.substr(0, blank), n) ||
+            !number(value.substr(blank + 1), error) || n < 1)
+            return -1;
+        g_model.failing_reads[g_model.reads + n] = error;
+        return 0;
     }
+    if (key == "last_error") return number(value, g_model.last_error) ? 0 : -1;
     return -1;
 }
 
@@ -206,7 +232,7 @@ int32_t InitDeviceMgr(const char* ini_name) {
 
 void FreeDeviceResources(void* record) {
     const Call call = enter("FreeDeviceResources", record == nullptr ? "null" : "record");
-    g_model.initialised = g_model.open = g_model.continuous = false;
+    g_model.initialised = g_model.open = g_model.continuous = g_model.onboard_started = false;
     g_model.device = g_model.camera = g_model.mode = -1;
 }
 
@@ -258,6 +284,48 @@ int32_t CloseDevice(void) {
     return 0;
 }
 
+namespace {
+
+// An onboard result: width x height bytes of the documented pattern.
+int32_t read_onboard(const PxAcqReadBlock& b) {
+    if (!g_model.onboard_started) return fail(kNotReady);
+    if (b.width <= 0 || b.height <= 0 || b.destination == 0) return fail(kInvalidParameter);
+    auto* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(b.destination));
+    for (int32_t r = 0; r < b.height; ++r)
+        for (int32_t c = 0; c < b.width; ++c) *out++ = pxacq_sim::onboard_value(b.mode, b.timeout_ms, c, r);
+    return 1;
+}
+
+// Frames of a grab (command 1), once they are ready.
+int32_t read_grabbed(const PxAcqReadBlock& b, uint8_t* out) {
+    if (g_model.grabbed_frames <= 0) return fail(kNotReady);
+    if (g_model.reads_until_ready != 0) {
+        if (g_model.reads_until_ready > 0) --g_model.reads_until_ready;
+        kelm_sim::core().log("ReadDevice timed out after %d ms", b.timeout_ms);
+        return fail(kTimedOut);
+    }
+    if (b.mode == PXACQ_READ_FRAME) {
+        if (b.frame < 0 || b.frame >= g_model.grabbed_frames) return fail(kInvalidParameter);
+        write_frame(b, b.frame, out);
+        return 1;
+    }
+    for (int32_t f = 0; f < g_model.grabbed_frames; ++f) out = write_frame(b, f, out);
+    return 1;
+}
+
+// Frames of continuous acquisition: the next one for each whole-buffer read.
+int32_t read_continuous(const PxAcqReadBlock& b, uint8_t* out) {
+    if (b.mode == PXACQ_READ_FRAME) {
+        if (b.frame < 0) return fail(kInvalidParameter);
+        write_frame(b, b.frame, out);
+        return 1;
+    }
+    write_frame(b, g_model.next_frame++, out);
+    return 1;
+}
+
+}  // namespace
+
 int32_t ReadDevice(PxAcqReadBlock* block) {
     if (g_read_gate.held()) {
         {
@@ -274,19 +342,18 @@ int32_t ReadDevice(PxAcqReadBlock* block) {
                                               std::to_string(block->frame) + ", window " + std::to_string(block->x) +
                                               " " + std::to_string(block->y) + " " + std::to_string(block->width) +
                                               " " + std::to_string(block->height));
+    if (const auto chosen = g_model.failing_reads.find(++g_model.reads); chosen != g_model.failing_reads.end()) {
+        const int32_t number = chosen->second;
+        g_model.failing_reads.erase(chosen);
+        return fail(number);
+    }
     if (call.faulted) return 0;
+    if (block->mode >= 5 && block->mode <= 7) return read_onboard(*block);
     if (!g_model.open) return fail(kDeviceClosed);
-    if (g_model.grabbed_frames <= 0) return fail(kNotReady);
+    if (block->mode != PXACQ_READ_BUFFER && block->mode != PXACQ_READ_FRAME) return fail(kInvalidParameter);
     if (block->width <= 0 || block->height <= 0 || block->destination == 0) return fail(kInvalidParameter);
     auto* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(block->destination));
-    if (block->mode == PXACQ_READ_FRAME) {
-        if (block->frame < 0 || block->frame >= g_model.grabbed_frames) return fail(kInvalidParameter);
-        write_frame(*block, block->frame, out);
-        return 1;
-    }
-    if (block->mode != PXACQ_READ_BUFFER) return fail(kInvalidParameter);
-    for (int32_t f = 0; f < g_model.grabbed_frames; ++f) out = write_frame(*block, f, out);
-    return 1;
+    return g_model.continuous ? read_continuous(*block, out) : read_grabbed(*block, out);
 }
 
 int32_t AcquireStart(PxAcqGrabBlock* block) {
@@ -294,18 +361,37 @@ int32_t AcquireStart(PxAcqGrabBlock* block) {
         const Call call = enter("AcquireStart", "null");
         return fail(kInvalidParameter);
     }
-    const Call call = enter("AcquireStart", "command " + std::to_string(block->command) + ", count " +
-                                                std::to_string(block->count) + ", argument " +
-                                                std::to_string(block->argument));
+    const bool onboard = block->command == PXACQ_GRAB_ONBOARD;
+    if (onboard && g_start_gate.held()) {
+        {
+            auto lock = kelm_sim::core().lock();
+            kelm_sim::core().log("AcquireStart held");
+        }
+        g_start_gate.pass();
+    }
+    std::string args = "command " + std::to_string(block->command) + ", count " + std::to_string(block->count) +
+                       ", argument " + std::to_string(block->argument);
+    if (onboard)
+        args += ", window " + std::to_string(block->x) + " " + std::to_string(block->y) + " " +
+                std::to_string(block->width) + " " + std::to_string(block->height);
+    const Call call = enter("AcquireStart", args);
     if (call.faulted) return 0;
     if (!g_model.open) return fail(kDeviceClosed);
     switch (block->command) {
     case PXACQ_GRAB_FRAMES:
         if (block->count <= 0) return fail(kInvalidParameter);
         g_model.grabbed_frames = block->count;
+        g_model.reads_until_ready = g_model.ready_after;
+        g_model.continuous = false;
         return 1;
-    case PXACQ_GRAB_CONTINUOUS: g_model.continuous = true; return 1;
-    case PXACQ_GRAB_ONBOARD: return 1;
+    case PXACQ_GRAB_CONTINUOUS:
+        g_model.continuous = true;
+        g_model.next_frame = 0;
+        return 1;
+    case PXACQ_GRAB_ONBOARD:
+        if (block->width <= 0 || block->height <= 0) return fail(kInvalidParameter);
+        g_model.onboard_started = true;
+        return 1;
     default: return fail(kInvalidParameter);
     }
 }
@@ -322,13 +408,28 @@ int32_t AcqDeviceQuery(const char* parameter, double* value) {
     return query(d != nullptr ? &d->params : nullptr, parameter, value);
 }
 
+// The 80-byte display command block as its 20 integers.
+static std::string graphics_args(const void* value) {
+    std::string text = "GRAPHICS COMMAND,";
+    for (size_t i = 0; i < kGraphicsInts; ++i) {
+        int32_t v = 0;
+        std::memcpy(&v, static_cast<const uint8_t*>(value) + 4 * i, 4);
+        text += ' ';
+        text += std::to_string(v);
+    }
+    return text;
+}
+
 int32_t AcqDeviceSet(const char* parameter, const void* value) {
     const bool is_text = parameter != nullptr && std::strcmp(parameter, "CFG FILE PATH") == 0;
-    const Call call = enter("AcqDeviceSet", is_text && value != nullptr
+    const bool is_block = parameter != nullptr && value != nullptr && std::strcmp(parameter, "GRAPHICS COMMAND") == 0;
+    const Call call = enter("AcqDeviceSet", is_block ? graphics_args(value)
+                                            : is_text && value != nullptr
                                                 ? std::string(parameter) + ", " + static_cast<const char*>(value)
                                                 : set_args(parameter, value));
     if (call.faulted) return 0;
     pxacq_sim::Device* d = g_model.current_device();
+    if (is_block) return d != nullptr ? 1 : fail(kNotReady);
     if (is_text) {
         if (d == nullptr || value == nullptr) return fail(d == nullptr ? kNotReady : kInvalidParameter);
         g_model.cfg_file_path = static_cast<const char*>(value);

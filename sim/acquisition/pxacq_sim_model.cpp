@@ -113,4 +113,8 @@ uint32_t pixel_value(int32_t frame, int32_t c, int32_t r, int32_t bits) {
     return static_cast<uint32_t>(frame * 1000 + 3 * c + 5 * r) & ((1u << bits) - 1u);
 }
 
+uint8_t onboard_value(int32_t kind, int32_t value, int32_t c, int32_t r) {
+    return static_cast<uint8_t>(static_cast<uint32_t>(kind * 40 + value + c + 3 * r) & 0xFFu);
+}
+
 }  // namespace pxacq_sim

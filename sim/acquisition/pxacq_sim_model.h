@@ -18,6 +18,15 @@
 //     1 byte  (DATA RESOLUTION of the mode <= 8):  (f * 16 + c + 2 * r) mod 256
 //     2 bytes (more bits):                         (f * 1000 + 3 * c + 5 * r) mod 2^bits
 // in the camera's own coordinates (the read block's x and y are added).
+// Grab command 1 makes `count` frames, ready after the number of reads set
+// by preset "grab_ready_after" (-1: never); a read before they are ready
+// fails at once with error 16 and logs its time-out. Continuous acquisition
+// (command 2) gives each whole-buffer read (mode 2) the next frame, counted
+// from 0 at its start; a read of one frame (mode 3) gives that frame.
+//
+// Onboard results: after a start with command 4, a read of kind k (5, 6 or
+// 7) with value v writes width x height bytes, row by row, at its
+// destination: byte (c, r) = (k * 40 + v + c + 3 * r) mod 256.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +69,13 @@ struct Model {
     size_t mode_cursor = 0;
     int32_t last_error = 0;
     int32_t grabbed_frames = 0;  // of the last grab command
+    int32_t ready_after = 0;     // reads before a grab's frames are ready; -1: never
+    int32_t reads_until_ready = 0;
     bool continuous = false;
+    int32_t next_frame = 0;      // of continuous acquisition
+    int64_t reads = 0;           // ReadDevice calls so far
+    std::map<int64_t, int32_t> failing_reads;  // read number -> error number
+    bool onboard_started = false;
     std::string cfg_file_path;
 
     const Device* current_device() const;
@@ -83,5 +98,8 @@ bool load_scenario(std::string_view text, Model& model);
 
 // The value of pixel (c, r) of frame f in a mode of `bits` bits per pixel.
 uint32_t pixel_value(int32_t frame, int32_t c, int32_t r, int32_t bits);
+
+// Byte (c, r) of an onboard result of `kind` read with `value`.
+uint8_t onboard_value(int32_t kind, int32_t value, int32_t c, int32_t r);
 
 }  // namespace pxacq_sim
