@@ -11,7 +11,32 @@
 
 #include <cstdint>
 
+#include "kelm/datafile/matrix_holder.h"
+#include "kelm/util/app_thread.h"
+
 struct SystemInfo;
+struct frame_buffer;
+
+/**
+ * An onboard-processing result request, laid out as the grabber's 72-byte
+ * read block: `kind` 5, 6 or 7, the caller's `value`, the result window's
+ * `width` and `height`, and the `destination` the grabber writes to. The
+ * other fields are handed over as they are.
+ */
+struct AcqResultBlock {
+    int32_t kind;         ///< result kind: 5, 6 or 7
+    int32_t zero;         ///< not used by the library
+    int32_t frame;        ///< not used by the library
+    int32_t value;        ///< the caller's value for the grabber
+    int32_t x;            ///< not used by the library
+    int32_t y;            ///< not used by the library
+    int32_t width;        ///< width of the result window
+    int32_t height;       ///< height of the result window
+    uint8_t reserved[24]; ///< not used by the library
+    int32_t one;          ///< not used by the library
+    int32_t zero2;        ///< not used by the library
+    uint64_t destination; ///< address the grabber writes the result to
+};
 
 /**
  * Starts the acquisition of slot 0: reads the calibration file `cal_file`
@@ -93,6 +118,65 @@ int32_t pl_get_shutter(double* value);
 int32_t pl_set_exposure(int32_t exposure);
 /// The exposure of system type 21: L minus the shutter, rounded.
 int32_t pl_get_exposure(int32_t* exposure);
+
+/**
+ * Starts (`on`) or stops live viewing, with the automatic light control of
+ * a CAN instrument suspended meanwhile. On: a running grab stopped, the live
+ * camera and mode set up, the frame rate programmed, the device opened or
+ * its trigger mode set, the live mode set up, on board 6 the exposure from
+ * the mode's clocks, continuous acquisition started and `grabbing` set.
+ * Off: acquisition stopped, the grab mode set up and its rate programmed,
+ * the device opened when closed, and display command 10 with 2 sent.
+ */
+int32_t pl_set_live(SystemInfo* slot, bool on);
+
+/**
+ * Starts a grab of `count` frames with the grab's second `argument` in the
+ * grab mode (on board 6 with the mode's measured exposure).
+ * ERR_ACQ_DEVICE_CLOSE without an open device.
+ */
+int32_t pl_grab_frames(SystemInfo* slot, int32_t count, int32_t argument);
+
+/**
+ * Copies the grabbed frames into `store` (fewer than 2 buckets, else
+ * ERR_PARAM_OUT_OF_RANGE), one copy at a time in the process, waiting up to
+ * 1000 ms for the grabber. ERR_INVALID_PARAM for a store without data, with
+ * an empty stored window or with elements smaller than the open mode's
+ * pixels. A failed read gives the grabber's error code or ERR_ACQ_READ.
+ */
+int32_t pl_copy_fb(SystemInfo* slot, frame_buffer* store);
+
+/**
+ * Copies frame `frame` (-1: every grabbed frame) into `store`, waiting up to
+ * `seconds` for the grabber (0: not at all). Does not wait for other copies.
+ * ERR_PARAM_OUT_OF_RANGE for a frame below -1; refusals and failures as
+ * pl_copy_fb.
+ */
+int32_t pl_copy_frame(SystemInfo* slot, frame_buffer* store, int32_t frame, int32_t seconds);
+
+/**
+ * Reads an onboard-processing result described by `block` (kind 5, 6 or 7,
+ * else ERR_INVALID_PARAM). A failed read gives the grabber's error code or
+ * ERR_ACQ_READ.
+ */
+int32_t pl_read_onboard_result(AcqResultBlock* block);
+
+/**
+ * Starts onboard processing of `window` with `argument`: on a new thread
+ * whose handle is put in `*thread` (wait for it with pl_onboard_wait), or on
+ * the caller's thread when `thread` is null. ERR_INVALID_PARAM without
+ * onboard capability, without a window, or when no thread can be started;
+ * a failed start gives the grabber's error code. A close of the
+ * acquisition waits for a start in progress.
+ */
+int32_t pl_onboard_start(int32_t argument, const matrix_window* window, app_thread_t* thread);
+
+/**
+ * Waits for the onboard start on `*thread`, closes its handle and puts the
+ * start's result in `*result`. ERR_INVALID_PARAM for a handle that is not
+ * an onboard start's or a null argument.
+ */
+int32_t pl_onboard_wait(app_thread_t* thread, int32_t* result);
 
 /**
  * Sends the exposure code of `seconds` to an instrument board of type 6
