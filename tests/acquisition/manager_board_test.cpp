@@ -133,6 +133,34 @@ TEST_P(AcqBoard, CameraEightAndCameraOne) {
     }
 }
 
+// Live viewing on programs the rate on board 3 and on board 1 from version
+// 4; off on boards 3 and 6 and on board 1 from version 4.
+TEST_P(AcqBoard, LiveOnAndOffProgramTheRate) {
+    const int32_t b = GetParam();
+    si->cameraType = 6;
+    si->acq.rateCode = 4;
+    si->acq.liveMode = 6;  // 221.6 per second: selection 6
+    si->acq.grabMode = 5;  // 130 per second: selection 4
+    for (const uint8_t version : {uint8_t{4}, uint8_t{3}}) {
+        SCOPED_TRACE(version);
+        si->instrBdVersion = version;
+        acq_last_rate_select() = -1;
+        board.sim.with_state([](kelm::sim::BoardState& s) { s.io[kSelectRegister - 4096] = 0xEE; });
+        CaptureMessages quiet;
+        ASSERT_EQ(pl_set_live(si, true), NO_ERROR) << quiet.text();
+        const bool onProgrammed = b == 3 || (b == 1 && version >= 4);
+        EXPECT_EQ(io(kSelectRegister), onProgrammed ? 6 * 16 : 0xEE);
+        EXPECT_EQ(si->acq.grabbing, 1);
+        EXPECT_EQ(si->acq.openModeId, 37);
+        board.sim.with_state([](kelm::sim::BoardState& s) { s.io[kSelectRegister - 4096] = 0xEE; });
+        ASSERT_EQ(pl_set_live(si, false), NO_ERROR) << quiet.text();
+        const bool offProgrammed = b == 3 || b == 6 || (b == 1 && version >= 4);
+        EXPECT_EQ(io(kSelectRegister), offProgrammed ? 4 * 16 : 0xEE);
+        EXPECT_EQ(si->acq.grabbing, 0);
+        EXPECT_EQ(si->acq.openModeId, 36);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, AcqBoard, ::testing::ValuesIn(board_test::k_boards), board_test::board_name);
 
 class AcqDeneb : public AcqBoard {};
@@ -162,6 +190,64 @@ TEST_P(AcqDeneb, ExposureCodeAndIntegrationControl) {
     CaptureMessages messages;
     EXPECT_EQ(pl_uz_setup(si, true, false), ERR_WRONG_INSTR_BOARD);
     EXPECT_TRUE(contains(messages.text(), " pl_uz_setup: ERR_WRONG_INSTR_BOARD\n"));
+}
+
+// Live viewing on board 6: the exposure from the mode's read-out clocks and
+// pixel clock, averaged with 32 ms when longer; grabbing: the measured one.
+TEST_P(AcqDeneb, LiveAndGrabExposure) {
+    si->cameraType = 6;
+    si->acq.liveMode = 0;
+    si->acq.grabMode = 1;
+    struct Case {
+        double clocks;
+        uint8_t code;
+        const char* integration;
+    };
+    // 0.01 s: code 156 as it is; 0.064 s: averaged to 0.048 s, code 228, at most 32 ms.
+    for (const Case& c : {Case{250000, 156, "10.000000"}, Case{1600000, 228, "32.000000"}}) {
+        SCOPED_TRACE(c.clocks);
+        select(31);
+        {
+            const AcqDllUse dll;
+            const double pixelClock = 25e6;
+            ASSERT_EQ(dll->AcqInputModeSet("READOUT CLOCKS", &c.clocks), 1);
+            ASSERT_EQ(dll->AcqInputModeSet("PIXEL CLOCK", &pixelClock), 1);
+        }
+        bench.mark();
+        ASSERT_EQ(pl_set_live(si, true), NO_ERROR);
+        EXPECT_EQ(value("SHUTTER_OUTPUT"), c.code);
+        EXPECT_EQ(value("SHUTTER_STATE"), 1);
+        EXPECT_TRUE(contains(bench.calls(), std::string("AcqDeviceSet(INTEGRATION PERIOD, ") + c.integration + ")\n"))
+            << bench.calls();
+    }
+    // Without the clocks no exposure is sent.
+    board.sim.with_state([](kelm::sim::BoardState& s) { s.set_value("SHUTTER_OUTPUT", {7}); });
+    select(33);
+    si->acq.liveMode = 2;
+    ASSERT_EQ(pl_set_live(si, true), NO_ERROR);
+    EXPECT_EQ(value("SHUTTER_OUTPUT"), 7);
+
+    // A grab: the measured exposure of the mode (10 ms: code 156), or the message.
+    ASSERT_EQ(pl_set_live(si, false), NO_ERROR);
+    {
+        const AcqDllUse dll;
+        const double period = 10;
+        ASSERT_EQ(dll->AcqInputModeSet("MEAS INTEGRATION PERIOD", &period), 1);
+    }
+    board.sim.with_state([](kelm::sim::BoardState& s) { s.set_value("SHUTTER_OUTPUT", {7}); });
+    bench.mark();
+    ASSERT_EQ(pl_grab_frames(si, 2, 0), NO_ERROR);
+    EXPECT_EQ(value("SHUTTER_OUTPUT"), 156);
+    EXPECT_TRUE(contains(bench.calls(), "AcqDeviceSet(INTEGRATION PERIOD, 10.000000)\n"));
+    {
+        const AcqDllUse dll;
+        const double none = 0;
+        ASSERT_EQ(dll->AcqInputModeSet("MEAS INTEGRATION PERIOD", &none), 1);
+    }
+    CaptureMessages messages;
+    ASSERT_EQ(pl_grab_frames(si, 2, 0), NO_ERROR);
+    EXPECT_TRUE(contains(messages.text(), " pl_grab_frames: integration period cannot be set\n"));
+    EXPECT_TRUE(contains(bench.calls(), "AcquireStart(command 1, count 2, argument 0)\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Board6, AcqDeneb, ::testing::Values(6), board_test::board_name);

@@ -2,11 +2,15 @@
 // simulator and the CAN bridge simulator: the frame-rate codes on the
 // bridge's digital output, the sync generator, the zoom diffuser's velocity
 // and the illumination diode.
+#include <atomic>
 #include <cstring>
 
+#include "acquisition/frame_buffer.h"
 #include "can/can_dll.h"
+#include "platform/event.h"
 #include "tests/acquisition/manager_fixture.h"
 #include "tests/can/node_ops_fixture.h"
+#include "util/upcalls.h"
 
 namespace {
 
@@ -173,6 +177,56 @@ TEST_F(AcqCan, ZoomVelocityAndIlluminationDiode) {
     clear_log();
     select(35);
     EXPECT_EQ(count(log_since(), "CAN_SDO"), 0) << log_since();
+}
+
+// Suspensions of the automatic light control, as the control would count them.
+std::atomic<int32_t> g_suspended{0};
+std::atomic<int32_t> g_resumed{0};
+int32_t record_suspend(bool suspend) {
+    ++(suspend ? g_suspended : g_resumed);
+    return NO_ERROR;
+}
+
+// Live viewing on and off program different rates on the bridge's digital
+// output, with the light control suspended; a copy that times out reads the
+// bridge configuration again, and a copy that does not leaves it.
+TEST_F(AcqCan, LiveViewingAndTheBridgeAfterATimeOut) {
+    take_over(23);
+    si_->acq.rateCode = 37;  // R/4 = 9
+    si_->acq.liveMode = 0;   // 221.6 per second
+    si_->acq.grabMode = 2;   // 120 per second
+    upcall_install_agc_control(nullptr, record_suspend);
+    g_suspended = g_resumed = 0;
+    CaptureMessages quiet;
+    ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << quiet.text();
+    EXPECT_EQ(digital_out(), 9 + 4);
+    EXPECT_EQ(si_->acq.grabbing, 1);
+    ASSERT_EQ(pl_set_live(si_.get(), false), NO_ERROR) << quiet.text();
+    EXPECT_EQ(digital_out(), 9 + 8);
+    EXPECT_EQ(g_suspended, 2);
+    EXPECT_EQ(g_resumed, 2);
+    upcall_install_agc_control(nullptr, nullptr);
+
+    ASSERT_EQ(pl_grab_frames(si_.get(), 1, 0), NO_ERROR);
+    frame_buffer store;
+    fb_init(&store);
+    const matrix_window window{0, 0, 8, 8};
+    ASSERT_EQ(fb_alloc(&store, &window, 1, 2, 12), NO_ERROR);
+    clear_log();
+    ASSERT_EQ(pl_copy_fb(si_.get(), &store), NO_ERROR);
+    EXPECT_EQ(count(log_since(), "CAN_GetBridgeConfiguration"), 0);
+    ASSERT_TRUE(bench.pxacq.preset("grab_ready_after", "-1"));
+    ASSERT_EQ(pl_grab_frames(si_.get(), 1, 0), NO_ERROR);
+    for (const bool event : {true, false}) {
+        clear_log();
+        EXPECT_EQ(event ? pl_copy_fb(si_.get(), &store) : pl_copy_frame(si_.get(), &store, -1, 0), ERR_ACQ_TIMEOUT);
+        EXPECT_EQ(count(log_since(), "CAN_GetBridgeConfiguration()"), 1) << log_since();
+    }
+    // Its failure does not change the copy's result.
+    ASSERT_TRUE(sim_.fail("CAN_GetBridgeConfiguration", CAN_STATUS_TIMEOUT));
+    EXPECT_EQ(pl_copy_fb(si_.get(), &store), ERR_ACQ_TIMEOUT);
+    EXPECT_TRUE(acq_copy_event()->is_set());
+    fb_free(&store);
 }
 
 }  // namespace
