@@ -8,14 +8,19 @@
 // grab's frames are ready, -1 never), "fail_read" ("<n> <number>": the n-th
 // read from now fails with that number, a lost frame for 17, 21, 25); a
 // fault injected into an export makes its next calls fail with that number
-// as the last error. A "GRAPHICS COMMAND" is taken as its 80-byte block and
-// logged as its 20 integers. Every call is logged.
+// as the last error; "frame_rate" (frames per second, 0: off) paces
+// continuous acquisition by the camera for benchmarks, and AcquireStop logs
+// the frames read and lost meanwhile. A "GRAPHICS COMMAND" is taken as its
+// 80-byte block and logged as its 20 integers. Every call is logged.
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "acquisition/pxacq_api.h"
 #include "sim/acquisition/pxacq_sim_model.h"
@@ -33,6 +38,7 @@ enum : int32_t {
     kDeviceClosed = 6,
     kNotReady = 7,
     kTimedOut = 16,
+    kFrameOverflow = 17,
     kInvalidMode = 10,
     kInvalidDevice = 11,
     kInvalidParameter = 12,
@@ -169,17 +175,23 @@ int32_t mode_bits() {
 // Writes frame `frame` of the read block's window at `out`.
 uint8_t* write_frame(const PxAcqReadBlock& b, int32_t frame, uint8_t* out) {
     const int32_t bits = mode_bits();
-    for (int32_t r = 0; r < b.height; ++r)
-        for (int32_t c = 0; c < b.width; ++c) {
-            const uint32_t v = pxacq_sim::pixel_value(frame, b.x + c, b.y + r, bits);
-            if (bits <= 8) {
-                *out++ = static_cast<uint8_t>(v);
-            } else {
-                const auto v16 = static_cast<uint16_t>(v);
-                std::memcpy(out, &v16, 2);
-                out += 2;
-            }
+    const uint32_t mask = bits <= 8 ? 0xFFu : (1u << bits) - 1u;
+    const uint32_t step = pxacq_sim::pixel_column_step(bits);
+    std::vector<uint16_t> row(static_cast<size_t>(b.width));
+    for (int32_t r = 0; r < b.height; ++r) {
+        // Along a row the pattern only adds a constant: one value per pixel, no call.
+        uint32_t v = pxacq_sim::pixel_value(frame, b.x, b.y + r, bits);
+        if (bits <= 8) {
+            for (int32_t c = 0; c < b.width; ++c, v = (v + step) & mask) *out++ = static_cast<uint8_t>(v);
+            continue;
         }
+        for (uint16_t& pixel : row) {
+            pixel = static_cast<uint16_t>(v);
+            v = (v + step) & mask;
+        }
+        std::memcpy(out, row.data(), row.size() * 2);
+        out += row.size() * 2;
+    }
     return out;
 }
 
@@ -207,6 +219,7 @@ int32_t preset(std::string_view key, std::string_view value) {
     if (key == "start_hold" && value == "1") return g_start_gate.hold(), 0;
     if (key == "start_release") return g_start_gate.release(), 0;
     if (key == "grab_ready_after") return number(value, g_model.ready_after) ? 0 : -1;
+    if (key == "frame_rate") return number(value, g_model.frame_rate) && g_model.frame_rate >= 0 ? 0 : -1;
     if (key == "fail_read") {
         const size_t blank = value.find(' ');
         int32_t n = 0;
@@ -324,6 +337,36 @@ int32_t read_continuous(const PxAcqReadBlock& b, uint8_t* out) {
     return 1;
 }
 
+// Continuous acquisition paced by the camera (preset "frame_rate"): frame n
+// is in the grabber's buffers from n + 1 frame periods after the start; a
+// whole-buffer read takes the oldest unread one, waiting for it up to the
+// block's time-out (outside the lock), and fails with 17 when more frames
+// came than the grabber has buffers since the last read.
+int32_t read_paced(Call& call, const PxAcqReadBlock& b, uint8_t* out) {
+    if (b.mode == PXACQ_READ_FRAME) return read_continuous(b, out);
+    using Steady = std::chrono::steady_clock;
+    const auto period = std::chrono::duration<double>(1.0 / g_model.frame_rate);
+    const auto give_up = Steady::now() + std::chrono::milliseconds(b.timeout_ms);
+    for (;;) {
+        const auto produced = static_cast<int64_t>((Steady::now() - g_model.stream_start) / period);
+        if (produced - g_model.next_frame > g_model.buffers()) {
+            g_model.lost_frames += produced - g_model.buffers() - g_model.next_frame;
+            g_model.next_frame = static_cast<int32_t>(produced - g_model.buffers());
+            return fail(kFrameOverflow);
+        }
+        if (produced > g_model.next_frame) return read_continuous(b, out);
+        const auto due = g_model.stream_start +
+                         std::chrono::duration_cast<Steady::duration>(period * (g_model.next_frame + 1));
+        if (due > give_up) {
+            kelm_sim::core().log("ReadDevice timed out after %d ms", b.timeout_ms);
+            return fail(kTimedOut);
+        }
+        call.lock.unlock();
+        std::this_thread::sleep_until(due);  // the camera's frame time
+        call.lock.lock();
+    }
+}
+
 }  // namespace
 
 int32_t ReadDevice(PxAcqReadBlock* block) {
@@ -338,7 +381,7 @@ int32_t ReadDevice(PxAcqReadBlock* block) {
         const Call call = enter("ReadDevice", "null");
         return fail(kInvalidParameter);
     }
-    const Call call = enter("ReadDevice", "mode " + std::to_string(block->mode) + ", frame " +
+    Call call = enter("ReadDevice", "mode " + std::to_string(block->mode) + ", frame " +
                                               std::to_string(block->frame) + ", window " + std::to_string(block->x) +
                                               " " + std::to_string(block->y) + " " + std::to_string(block->width) +
                                               " " + std::to_string(block->height));
@@ -353,7 +396,8 @@ int32_t ReadDevice(PxAcqReadBlock* block) {
     if (block->mode != PXACQ_READ_BUFFER && block->mode != PXACQ_READ_FRAME) return fail(kInvalidParameter);
     if (block->width <= 0 || block->height <= 0 || block->destination == 0) return fail(kInvalidParameter);
     auto* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(block->destination));
-    return g_model.continuous ? read_continuous(*block, out) : read_grabbed(*block, out);
+    if (!g_model.continuous) return read_grabbed(*block, out);
+    return g_model.frame_rate > 0 ? read_paced(call, *block, out) : read_continuous(*block, out);
 }
 
 int32_t AcquireStart(PxAcqGrabBlock* block) {
@@ -387,6 +431,7 @@ int32_t AcquireStart(PxAcqGrabBlock* block) {
     case PXACQ_GRAB_CONTINUOUS:
         g_model.continuous = true;
         g_model.next_frame = 0;
+        g_model.stream_start = std::chrono::steady_clock::now();
         return 1;
     case PXACQ_GRAB_ONBOARD:
         if (block->width <= 0 || block->height <= 0) return fail(kInvalidParameter);
@@ -398,6 +443,8 @@ int32_t AcquireStart(PxAcqGrabBlock* block) {
 
 void AcquireStop(void) {
     const Call call = enter("AcquireStop");
+    if (g_model.frame_rate > 0 && g_model.continuous)
+        kelm_sim::core().log("frames %d, lost %lld", g_model.next_frame, static_cast<long long>(g_model.lost_frames));
     g_model.continuous = false;
 }
 

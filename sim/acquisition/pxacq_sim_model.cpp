@@ -41,6 +41,13 @@ Device* Model::current_device() { return const_cast<Device*>(std::as_const(*this
 Camera* Model::current_camera() { return const_cast<Camera*>(std::as_const(*this).current_camera()); }
 Mode* Model::current_mode() { return const_cast<Mode*>(std::as_const(*this).current_mode()); }
 
+int64_t Model::buffers() const {
+    const Device* d = current_device();
+    if (d == nullptr) return 1;
+    const auto it = d->params.find("GRAB DATA BUFFERS");
+    return it != d->params.end() && it->second >= 1 ? static_cast<int64_t>(it->second) : 1;
+}
+
 Model default_model() {
     Model m;
     const Params mode_common = {{"X DATA SCALE", 1}, {"Y DATA SCALE", 1}, {"DATA INTERLACE", 0},
@@ -112,6 +119,8 @@ uint32_t pixel_value(int32_t frame, int32_t c, int32_t r, int32_t bits) {
     if (bits <= 8) return static_cast<uint32_t>(frame * 16 + c + 2 * r) & 0xFFu;
     return static_cast<uint32_t>(frame * 1000 + 3 * c + 5 * r) & ((1u << bits) - 1u);
 }
+
+uint32_t pixel_column_step(int32_t bits) { return bits <= 8 ? 1u : 3u; }
 
 uint8_t onboard_value(int32_t kind, int32_t value, int32_t c, int32_t r) {
     return static_cast<uint8_t>(static_cast<uint32_t>(kind * 40 + value + c + 3 * r) & 0xFFu);

@@ -29,6 +29,7 @@
 // destination: byte (c, r) = (k * 40 + v + c + 3 * r) mod 256.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -74,6 +75,12 @@ struct Model {
     bool continuous = false;
     int32_t next_frame = 0;      // of continuous acquisition
     int64_t reads = 0;           // ReadDevice calls so far
+    int32_t frame_rate = 0;      // frames per second pacing continuous acquisition; 0: none
+    std::chrono::steady_clock::time_point stream_start;
+    int64_t lost_frames = 0;     // overwritten before a read, while paced
+
+    // The grabber's frame buffers ("GRAB DATA BUFFERS" of the device, at least 1).
+    int64_t buffers() const;
     std::map<int64_t, int32_t> failing_reads;  // read number -> error number
     bool onboard_started = false;
     std::string cfg_file_path;
@@ -98,6 +105,9 @@ bool load_scenario(std::string_view text, Model& model);
 
 // The value of pixel (c, r) of frame f in a mode of `bits` bits per pixel.
 uint32_t pixel_value(int32_t frame, int32_t c, int32_t r, int32_t bits);
+// What one column adds to a pixel of a `bits`-bit mode (modulo 2^bits, and
+// 256 for 8 bits or fewer): 1 for one byte, 3 for two.
+uint32_t pixel_column_step(int32_t bits);
 
 // Byte (c, r) of an onboard result of `kind` read with `value`.
 uint8_t onboard_value(int32_t kind, int32_t value, int32_t c, int32_t r);
