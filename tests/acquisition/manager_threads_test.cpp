@@ -88,6 +88,42 @@ TEST_F(AcqThreads, EachStoreHoldsOnlyItsOwnFrames) {
     EXPECT_TRUE(acq_copy_event()->is_set());
 }
 
+// Two copies held inside the grabber at once, both blocks handed over before
+// either is read: each read still carries its own window and destination.
+TEST_F(AcqThreads, CopiesInFlightTogetherKeepTheirOwnBlocks) {
+    write_calibration("P62505");
+    start_with(kEightBit);
+    ASSERT_EQ(pl_set_live(si, true), NO_ERROR);
+    Store app({0, 0, 16, 8}, 1, 1, 8);
+    Store light({32, 16, 8, 4}, 1, 1, 8);
+    std::memset(app.fb.matrix, 0xEE, static_cast<size_t>(app.fb.size));
+    std::memset(light.fb.matrix, 0xEE, static_cast<size_t>(light.fb.size));
+    auto held = [&](size_t n) {
+        const std::string log = pxacq.call_log();
+        size_t count = 0;
+        for (size_t at = log.find("ReadDevice held"); at != std::string::npos; at = log.find("ReadDevice held", at + 1))
+            ++count;
+        return count >= n;
+    };
+    ASSERT_TRUE(pxacq.preset("read_hold", "1"));
+    int32_t appResult = -1;
+    int32_t lightResult = -1;
+    plat::Thread appCopy([&] { appResult = pl_copy_fb(si, &app.fb); });
+    while (!held(1)) std::this_thread::yield();
+    plat::Thread lightCopy([&] { lightResult = pl_copy_frame(si, &light.fb, -1, 0); });
+    while (!held(2)) std::this_thread::yield();
+    ASSERT_TRUE(pxacq.preset("read_release", "1"));
+    appCopy.join();
+    lightCopy.join();
+    ASSERT_EQ(appResult, NO_ERROR);
+    ASSERT_EQ(lightResult, NO_ERROR);
+    EXPECT_TRUE(holds_own_frame(app.fb));
+    EXPECT_TRUE(holds_own_frame(light.fb));
+    const std::string log = pxacq.call_log();
+    EXPECT_TRUE(contains(log, "ReadDevice(mode 2, frame 0, window 0 0 16 8)\n")) << log;
+    EXPECT_TRUE(contains(log, "ReadDevice(mode 2, frame 0, window 32 16 8 4)\n")) << log;
+}
+
 // A close waits for an onboard start held inside the grabber.
 TEST_F(AcqThreads, CloseWaitsForAnOnboardStart) {
     start_with(kEightBit);
