@@ -41,7 +41,7 @@ constexpr std::array<SystemTraits, kSystemTypeMax + 1> kRows{{
     {16, "FTP", CanFamily::none, CanRampNode::none, DualBrushMotor::none, PifocOps::board7, 0,
      kPifocLineRequired | kPifocLineWritten | kInvertDataRequired | kSysMagWritten},
     {17, "Kochab", CanFamily::none, CanRampNode::none, DualBrushMotor::none, PifocOps::none, 0,
-     kInvertDataRequired | kSysMagWritten | kLightInstrument},
+     kInvertDataRequired | kSysMagWritten | kLightInstrument | kZHomeFindHome},
     {18, "Pollux", CanFamily::none, CanRampNode::none, DualBrushMotor::none, PifocOps::none, 0,
      kLlcTargetWritten},
     {19, "Rigel", CanFamily::none, CanRampNode::none, DualBrushMotor::none, PifocOps::none, 0,

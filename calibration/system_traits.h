@@ -52,6 +52,7 @@ enum SystemFact : uint64_t {
     kSingleWavelength = 1u << 31,  // one light wavelength (655 nm), the others 0
     kCustomCameraSingleMode = 1ull << 32,  // a CUSTOM camera starts in its first modes, whatever it offers
     kFineLightSteps = 1ull << 33,  // light-level steps of 0.5 % (coarse) and 0.01 % (fine), not 1 % and 0.2 %
+    kZHomeFindHome = 1ull << 34,  // smart Z homing runs the controller's find_home on Z
 };
 
 struct SystemTraits {

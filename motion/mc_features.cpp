@@ -34,7 +34,9 @@ struct IdRange {
     int32_t high;
 };
 
-// PZT identifiers of the focus drives that home Z themselves.
+// PZT identifiers of the focus drives that home Z themselves; smart Z
+// homing looks at the first kSmartZRanges only.
+constexpr size_t kSmartZRanges = 7;
 constexpr std::array<IdRange, 10> kFeature2Ids{{
     {50000, 52999},
     {501000, 529999},
@@ -83,4 +85,12 @@ int32_t mc_check_ready(McInfo* info) {
 
 int32_t mc_pzt_id(const SystemInfo* sys) {
     return sys != nullptr && sys->pifocInfo != nullptr ? sys->pifocInfo->id : -1;
+}
+
+bool mc_home_type_5_counts_as_1(const McInfo* info, int32_t pzt_id) {
+    if (!mc_feature_supported(2, info, pzt_id)) return false;
+    for (size_t i = 0; i < kSmartZRanges; ++i) {
+        if (pzt_id >= kFeature2Ids[i].low && pzt_id <= kFeature2Ids[i].high) return true;
+    }
+    return false;
 }

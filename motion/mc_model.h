@@ -36,6 +36,10 @@ int32_t mc_check_ready(McInfo* info);
 bool mc_feature_supported(int32_t feature, const McInfo* info, int32_t arg);
 // The PZT identifier of an installation (its PIFOC's identity), -1 without.
 int32_t mc_pzt_id(const SystemInfo* sys);
+/// Whether an axis of home type 5 counts as home type 1 for smart Z homing:
+/// feature 2 holds and `pzt_id` lies in the first seven identifier ranges
+/// of the focus drives that home Z themselves.
+bool mc_home_type_5_counts_as_1(const McInfo* info, int32_t pzt_id);
 
 // --- conversions ---
 

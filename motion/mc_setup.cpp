@@ -14,10 +14,10 @@
 #include "motion/mc_load_config.h"
 #include "motion/mc_model.h"
 #include "motion/mc_ops.h"
+#include "motion/mc_zero.h"
 #include "util/dev_table.h"
 #include "util/dirs.h"
 #include "util/files.h"
-#include "util/upcalls.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ int32_t home_at_setup(SystemInfo* sys, McInfo* info) {
         if (is_z && z_homes_itself(*sys, *info)) continue;
         int32_t err = NO_ERROR;
         if (a.homeFound == 0 && (err = gl_mc_ops.find_home(info, axis)) != NO_ERROR) return err;
-        if (is_z && a.homeFound != 0 && (err = upcall_mc_set_focus_zero(info)) != NO_ERROR) return err;
+        if (is_z && a.homeFound != 0 && (err = mc_set_focus_zero(info)) != NO_ERROR) return err;
     }
     for (uint16_t axis : {info->a2_axis, info->b2_axis}) {
         if (axis == MC_AXIS_NOT_FOUND) continue;

@@ -16,7 +16,6 @@ std::atomic<upcall_agc_running_fn> g_agc_running{nullptr};
 std::atomic<upcall_agc_stop_fn> g_agc_stop{nullptr};
 std::atomic<upcall_agc_suspend_fn> g_agc_suspend{nullptr};
 std::atomic<upcall_acq_lock_release_fn> g_acq_lock_release{nullptr};
-std::atomic<upcall_mc_set_focus_zero_fn> g_mc_set_focus_zero{nullptr};
 
 // Calls the installed function, or reports the missing one and fails.
 template <class Fn, class... Args>
@@ -69,9 +68,4 @@ int32_t upcall_agc_suspend(bool suspend) { return call_or(g_agc_suspend, int32_t
 void upcall_install_acq_lock_release(upcall_acq_lock_release_fn fn) { g_acq_lock_release.store(fn); }
 void upcall_acq_lock_release(SystemInfo* record) {
     if (const upcall_acq_lock_release_fn fn = g_acq_lock_release.load()) fn(record);
-}
-
-void upcall_install_mc_set_focus_zero(upcall_mc_set_focus_zero_fn fn) { g_mc_set_focus_zero.store(fn); }
-int32_t upcall_mc_set_focus_zero(McInfo* info) {
-    return call_or_fail(g_mc_set_focus_zero, "upcall_mc_set_focus_zero", ERR_MC_NOT_AVAIL, info);
 }

@@ -19,7 +19,6 @@
 
 #include <cstdint>
 
-struct McInfo;
 struct SystemInfo;
 
 // Light-level mode (ac_llc_mode: 0 manual, 1 and 2 automatic).
@@ -76,11 +75,3 @@ int32_t upcall_agc_suspend(bool suspend);
 using upcall_acq_lock_release_fn = void (*)(SystemInfo* record);
 void upcall_install_acq_lock_release(upcall_acq_lock_release_fn fn);
 void upcall_acq_lock_release(SystemInfo* record);
-
-// Setting the focus zero at the current position (mc_set_focus_zero).
-// Called by mc_init (motion/). Implemented by the motion commands
-// (motion/commands/); installed by their entry points.
-// Not installed: ERR_MC_NOT_AVAIL.
-using upcall_mc_set_focus_zero_fn = int32_t (*)(McInfo* info);
-void upcall_install_mc_set_focus_zero(upcall_mc_set_focus_zero_fn fn);
-int32_t upcall_mc_set_focus_zero(McInfo* info);

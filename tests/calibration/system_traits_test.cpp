@@ -75,6 +75,7 @@ TEST(SystemTraits, EveryDocumentedListMatchesItsColumn) {
         {"Z homed by the focus drive", {5, 6, 7, 11, 12, 13, 22, 28, 29, 31, 34, 35}, with(kZHomedByDrive)},
         {"smart Z homing by z_home", {4, 5, 6, 7, 11, 12, 13, 19, 20, 21, 22, 23, 27, 28, 29, 30, 31, 32, 33, 34, 35},
          with(kZHomeCommand)},
+        {"smart Z homing by find_home", {17}, with(kZHomeFindHome)},
         {"triple-PZT and large-aperture requirements cleared", {32, 33}, with(kClearsPztRequirements)},
         {"illumination diode", {30, 32}, with(kIlluminationDiode)},
         {"PZT ramps in half frames", {25}, with(kHalfFramePztRamps)},

@@ -21,6 +21,14 @@ int32_t record(const std::string& name, std::initializer_list<int64_t> args = {}
     return it != g_fake.fail.end() ? it->second : NO_ERROR;
 }
 
+int32_t read_status(int32_t axis) {
+    std::deque<int32_t>& script = g_fake.status[axis];
+    if (script.empty()) return 2;
+    const int32_t s = script.front();
+    if (script.size() > 1) script.pop_front();
+    return s;
+}
+
 void set_joy(McInfo* info, int32_t axis, bool on) {
     McAxis& a = info->axes[axis];
     a.joyOn = on;
@@ -73,8 +81,42 @@ McOps make_ops() {
         return err;
     };
     ops.get_error = [](McInfo*, int32_t axis, int32_t* error) {
-        *error = axis == MC_CONTROLLER ? g_fake.controllerError : 0;
+        if (axis == MC_ALL_AXES) std::memcpy(error, g_fake.axisError, sizeof g_fake.axisError);
+        else *error = axis == MC_CONTROLLER ? g_fake.controllerError : g_fake.axisError[axis];
         return record("get_error", {axis});
+    };
+    ops.get_status = [](McInfo*, int32_t axis, int32_t* status) -> int32_t {
+        const int32_t err = record("get_status", {axis});
+        if (err != NO_ERROR) return err;
+        if (axis == MC_ALL_AXES) {
+            for (int32_t i = 0; i < MC_MAX_AXES; ++i) status[i] = read_status(i);
+        } else {
+            *status = axis == MC_CONTROLLER ? g_fake.controllerStatus : read_status(axis);
+        }
+        return NO_ERROR;
+    };
+    ops.move = [](McInfo* info, int32_t axis, float value) -> int32_t {
+        char text[64];
+        std::snprintf(text, sizeof text, "move %d %g", axis, static_cast<double>(value));
+        g_fake.calls.push_back(text);
+        const auto it = g_fake.fail.find("move");
+        if (it != g_fake.fail.end()) return it->second;
+        info->axes[axis].moving = 1;
+        return NO_ERROR;
+    };
+    ops.delay_motion = [](McInfo*, int32_t hold) { return record("delay_motion", {hold}); };
+    ops.cancel_delayed_motion = [](McInfo*) { return record("cancel_delayed_motion"); };
+    ops.z_home = [](McInfo* info, int32_t option) {
+        const int32_t err = record("z_home", {option});
+        if (err == NO_ERROR && info->z_axis < MC_MAX_AXES) info->axes[info->z_axis].homeFound = 1;
+        return err;
+    };
+    ops.set_external_closed_loop_enabled = [](McInfo*, int32_t axis, uint8_t on) {
+        return record("set_external_closed_loop_enabled", {axis, on});
+    };
+    ops.get_external_closed_loop_amp_fault = [](McInfo*, int32_t axis, uint8_t* flag) {
+        *flag = g_fake.ampFault[axis];
+        return record("get_external_closed_loop_amp_fault", {axis});
     };
     ops.get_ipos = [](McInfo*, int32_t axis, int32_t* counts) {
         if (axis == MC_ALL_AXES) std::memcpy(counts, g_fake.ipos, sizeof g_fake.ipos);

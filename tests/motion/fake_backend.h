@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ struct FakeController {
     int32_t axisCount = 6;
     intptr_t openHandle = 4242;
     std::vector<int32_t> queued;  // axes whose joystick state is queued to flip
+    // Axis statuses of get_status: each read takes the front of an axis's
+    // script, the last entry stays; an empty script reads 2 (stopped).
+    std::deque<int32_t> status[MC_MAX_AXES];
+    int32_t controllerStatus = 0;  // get_status of the controller (9)
+    int32_t axisError[MC_MAX_AXES] = {};  // get_error of an axis
+    uint8_t ampFault[MC_MAX_AXES] = {};  // get_external_closed_loop_amp_fault
 
     // The calls recorded since the last take, then forgets them.
     std::vector<std::string> take();

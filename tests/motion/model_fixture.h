@@ -44,7 +44,6 @@ protected:
         }
         sb_release(&sys_);
         while (dev_is_registered(fake().openHandle)) dev_remove_device(fake().openHandle);
-        upcall_install_mc_set_focus_zero(nullptr);
         mc_set_fkey_labels(nullptr);
         fake_unregister();
         sb_release(&gl_sys_info[0]);

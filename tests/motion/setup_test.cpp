@@ -12,15 +12,11 @@ protected:
         McModelTest::SetUp();
         sys_.motionCtrl[0].set(config_path_);
         sys_.motionCtrl[1].set("/dev/ttyS0");
-        focus_zero_calls = 0;
-        upcall_install_mc_set_focus_zero([](McInfo*) -> int32_t {
-            ++focus_zero_calls;
-            return NO_ERROR;
-        });
     }
-    static int focus_zero_calls;
 };
-int McSetup::focus_zero_calls = 0;
+
+// The focus zero reads the Z position (axis 2) once.
+int focus_zero_reads(const Calls& calls) { return static_cast<int>(std::count(calls.begin(), calls.end(), "get_ipos 2")); }
 
 Calls homing_calls(const Calls& calls) {
     Calls out;
@@ -56,19 +52,26 @@ TEST_F(McSetup, RelativeNamesComeFromTheConfigurationFolder) {
 
 TEST_F(McSetup, AutoHomedAxesHomeAndZGetsItsFocusZero) {
     sys_.zAxisCal = 2.0f;
+    fake().ipos[2] = 8128;  // 0.1 in at 400 steps x 8 microsteps x 25.4 revolutions per inch
     ASSERT_EQ(mc_setup(&sys_, 0), NO_ERROR) << messages_.text();
-    EXPECT_EQ(homing_calls(fake().take()), Calls{"find_home 2"});
-    EXPECT_EQ(focus_zero_calls, 1);
+    const Calls calls = fake().take();
+    EXPECT_EQ(homing_calls(calls), Calls{"find_home 2"});
+    EXPECT_EQ(focus_zero_reads(calls), 1);
     const McInfo* info = sys_.motionCtrlInfo;
     EXPECT_FLOAT_EQ(info->axes[2].pitch, 50.8f / 2.0f);
     EXPECT_FLOAT_EQ(info->axes[0].pitch, 5.0f);
+    // The focus zero is set directly: the homed Z reads 0 from here on.
+    EXPECT_FLOAT_EQ(info->axes[2].userZero, 0.1f);
+    EXPECT_EQ(info->axes[2].userZeroSet, 1);
+    EXPECT_EQ(info->joyStackIndex, -1) << "the joystick mask pushed for the reading is popped";
 }
 
 TEST_F(McSetup, AHomedAxisIsNotHomedAgain) {
     fake().homeState[2] = 1;
     ASSERT_EQ(mc_setup(&sys_, 0), NO_ERROR);
-    EXPECT_EQ(homing_calls(fake().take()), Calls{});
-    EXPECT_EQ(focus_zero_calls, 1);
+    const Calls calls = fake().take();
+    EXPECT_EQ(homing_calls(calls), Calls{});
+    EXPECT_EQ(focus_zero_reads(calls), 1);
 }
 
 TEST_F(McSetup, FocusDrivesThatHomeThemselvesKeepZ) {
@@ -77,8 +80,9 @@ TEST_F(McSetup, FocusDrivesThatHomeThemselvesKeepZ) {
     sys_.pifocInfo = &pifoc;
     sys_.systemType = 6;
     ASSERT_EQ(mc_setup(&sys_, 0), NO_ERROR);
-    EXPECT_EQ(homing_calls(fake().take()), Calls{});
-    EXPECT_EQ(focus_zero_calls, 0);
+    const Calls calls = fake().take();
+    EXPECT_EQ(homing_calls(calls), Calls{});
+    EXPECT_EQ(focus_zero_reads(calls), 0);
     // Another system type homes Z whatever its focus drive.
     sys_.systemType = 8;
     ASSERT_EQ(mc_setup(&sys_, 0), NO_ERROR);
@@ -115,9 +119,10 @@ TEST_F(McSetup, FailureAfterOpeningReleasesEverything) {
 }
 
 TEST_F(McSetup, FailureOfTheFocusZeroReleasesEverything) {
-    upcall_install_mc_set_focus_zero(nullptr);
-    EXPECT_EQ(mc_setup(&sys_, 0), ERR_MC_NOT_AVAIL);
-    EXPECT_NE(messages_.text().find("upcall_mc_set_focus_zero: not installed\n"), std::string::npos);
+    fake().fail["get_ipos"] = ERR_MC_GET_POS;
+    EXPECT_EQ(mc_setup(&sys_, 0), ERR_MC_GET_POS);
+    EXPECT_NE(messages_.text().find("mc_get_pos() failed: ERR_MC_GET_POS\nmc_setup failed: ERR_MC_GET_POS\n"),
+              std::string::npos);
     EXPECT_EQ(sys_.motionCtrlInfo, nullptr);
     EXPECT_FALSE(dev_is_registered(4242));
 }

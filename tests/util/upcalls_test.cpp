@@ -29,7 +29,6 @@ TEST(Upcalls, UnfilledEntriesFailByNameOrHaveNothingToDo) {
         {"upcall_verify_pi_ramp", [&] { return upcall_verify_pi_ramp(&si, 0); }, ERR_NOT_IMPLEMENTED},
         {"upcall_set_exposure", [] { return upcall_set_exposure(100); }, ERR_NOT_IMPLEMENTED},
         {"upcall_get_exposure", [&] { return upcall_get_exposure(&exposure); }, ERR_NOT_IMPLEMENTED},
-        {"upcall_mc_set_focus_zero", [] { return upcall_mc_set_focus_zero(nullptr); }, ERR_MC_NOT_AVAIL},
         {"upcall_agc_stop", [] { return upcall_agc_stop(); }, NO_ERROR},
         {"upcall_agc_suspend", [] { return upcall_agc_suspend(true); }, NO_ERROR},
         {"upcall_agc_running", [] { return upcall_agc_running() ? 1 : 0; }, 0},
@@ -57,7 +56,6 @@ TEST(Upcalls, InstalledEntriesAreReachedAndCanBeRemoved) {
     upcall_install_agc_control([]() -> int32_t { ++g_calls; return ERR_INTERNAL_TQ; },
                                [](bool) -> int32_t { ++g_calls; return NO_ERROR; });
     upcall_install_acq_lock_release([](SystemInfo* record) { record->acq.acqDevCount = 7; });
-    upcall_install_mc_set_focus_zero([](McInfo*) -> int32_t { return ERR_MC_CONFIG; });
 
     int32_t exposure = 0;
     CaptureMessages messages;
@@ -71,7 +69,6 @@ TEST(Upcalls, InstalledEntriesAreReachedAndCanBeRemoved) {
     EXPECT_EQ(upcall_agc_suspend(false), NO_ERROR);
     upcall_acq_lock_release(&si);
     EXPECT_EQ(si.acq.acqDevCount, 7);
-    EXPECT_EQ(upcall_mc_set_focus_zero(nullptr), ERR_MC_CONFIG);
     EXPECT_EQ(g_calls, 6);
     EXPECT_EQ(messages.text(), "");
 
@@ -81,7 +78,6 @@ TEST(Upcalls, InstalledEntriesAreReachedAndCanBeRemoved) {
     upcall_install_agc_running(nullptr);
     upcall_install_agc_control(nullptr, nullptr);
     upcall_install_acq_lock_release(nullptr);
-    upcall_install_mc_set_focus_zero(nullptr);
     EXPECT_EQ(upcall_light_mode(&si, 1), ERR_NOT_IMPLEMENTED);
     EXPECT_FALSE(upcall_agc_running());
 }
