@@ -24,6 +24,10 @@
 //                        (by default only the Z axis)
 //   "axis_error" "a,n"   the error GetAxisError_MWI reports for axis a
 //   "controller_error" n the error GetError_MWI reports
+//   "end_status" "a,s"   the status axis a reports once a move has run its
+//                        steps (2, stopped, by default; 3 with an
+//                        "axis_error" for a move that ended on a fault)
+//   "controller_status" n the status GetStatus_MWI reports (0)
 //   "move_steps" n       status reads a move or homing takes (3)
 //   "event" "code[,key]" queues an event for GetEvent_MWI
 // kelm_sim_mwi_pass_through (mwi_sim_control.h) calls the registered CAN
@@ -77,6 +81,7 @@ struct Axis {
     uint8_t ampFault = 0;
     uint8_t supportsClosedLoop = 0;
     int32_t axisError = 0;
+    int32_t endStatus = kStatusIdle;  // reported once a move has ended
 };
 
 struct State {
@@ -93,6 +98,7 @@ struct State {
     double dmiPreset = 0;
     bool reports = false;
     int32_t controllerError = 0;
+    int32_t controllerStatus = 0;
 
     State() {
         const char labels[] = "XYZRPT";
@@ -149,14 +155,14 @@ Axis* axis_of(MWI_Handle h, int32_t axis) {
 // One status read of an axis: its move or homing advances one step.
 int32_t advance(Axis& a) {
     if (a.endless) return kStatusMoving;
-    if (a.stepsLeft == 0) return kStatusIdle;
+    if (a.stepsLeft == 0) return a.endStatus;
     if (--a.stepsLeft == 0) {
         a.position = a.target;
         if (a.homing) {
             a.homing = false;
             a.homed = a.homingEnd == Axis::Homing::normal;
         }
-        return kStatusIdle;
+        return a.endStatus;
     }
     a.position += (a.target - a.position) / (a.stepsLeft + 1);
     return kStatusMoving;
@@ -166,7 +172,7 @@ int32_t advance(Axis& a) {
 int32_t preset_axis(std::string_view key, std::string_view value) {
     static constexpr std::string_view kKeys[] = {"position", "label", "pitch", "home_type", "travel", "accel",
                                                  "velocity", "joystick_stuck", "homing", "amp_fault",
-                                                 "closed_loop", "axis_error"};
+                                                 "closed_loop", "axis_error", "end_status"};
     bool known = false;
     for (std::string_view k : kKeys) known = known || k == key;
     if (!known) return 1;
@@ -208,6 +214,7 @@ int32_t preset_axis(std::string_view key, std::string_view value) {
         else if (key == "joystick_stuck") a.joystickStuck = static_cast<int32_t>(n);
         else if (key == "amp_fault") a.ampFault = static_cast<uint8_t>(n);
         else if (key == "closed_loop") a.supportsClosedLoop = static_cast<uint8_t>(n);
+        else if (key == "end_status") a.endStatus = static_cast<int32_t>(n);
         else a.axisError = static_cast<int32_t>(n);
     }
     return 0;
@@ -247,6 +254,8 @@ int32_t preset(std::string_view key, std::string_view value) {
         g_state.axes[a].nodeId = static_cast<int16_t>(b);
     } else if (key == "controller_error" && parse_int(value, &a)) {
         g_state.controllerError = static_cast<int32_t>(a);
+    } else if (key == "controller_status" && parse_int(value, &a)) {
+        g_state.controllerStatus = static_cast<int32_t>(a);
     } else if (const int32_t r = preset_axis(key, value); r != 1) {
         return r;
     } else if (key == "event") {
@@ -395,7 +404,7 @@ int32_t CheckForEStopEvent_MWI(MWI_Handle handle, uint8_t* estop) {
 int32_t GetStatus_MWI(MWI_Handle handle, int32_t* status) {
     MWI_ENTER("GetStatus_MWI", "()");
     if (bad_handle(handle) || status == nullptr) return kStatusBadHandle;
-    *status = 0;
+    *status = g_state.controllerStatus;
     return 0;
 }
 
