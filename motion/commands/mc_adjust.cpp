@@ -41,15 +41,6 @@ int32_t relative_move(McInfo* info, const Adjust& a, float by) {
     return err != NO_ERROR ? err : gl_mc_ops.move(info, a.index, by);
 }
 
-template <typename Steps>
-int32_t bracketed(McInfo* info, bool wait, Steps steps) {
-    int32_t err = mc_move_bracket_begin(info, wait);
-    if (err != NO_ERROR) return err;
-    err = steps();
-    const int32_t end = mc_move_bracket_end(info, wait);
-    return err != NO_ERROR ? err : end;
-}
-
 int32_t adjust_one(McInfo* info, Adjust a, bool wait) {
     int32_t err = mc_check_ready(info);
     if (err == NO_ERROR) err = check_present_active(info, a.index);

@@ -5,7 +5,9 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "errors/err_codes.h"
 #include "motion/mc_info.h"
+#include "motion/mc_model.h"
 
 namespace kelm::mc_cmd {
 
@@ -30,6 +32,11 @@ void pause_poll(const McInfo* info);
 // The backlash of an axis in axis units.
 float backlash_units(const McAxis& a);
 
+// Runs `steps` inside the move bracket (mc_move_bracket_begin/_end); the
+// bracket is closed on every path, and the first failure is the result.
+template <typename Steps>
+int32_t bracketed(McInfo* info, bool wait, Steps steps);
+
 // Moves held back with delay_motion: a failure after hold() cancels them.
 class HeldMoves {
 public:
@@ -43,5 +50,14 @@ private:
     McInfo* info_;
     bool held_ = false;
 };
+
+template <typename Steps>
+int32_t bracketed(McInfo* info, bool wait, Steps steps) {
+    int32_t err = mc_move_bracket_begin(info, wait);
+    if (err != NO_ERROR) return err;
+    err = steps();
+    const int32_t end = mc_move_bracket_end(info, wait);
+    return err != NO_ERROR ? err : end;
+}
 
 }  // namespace kelm::mc_cmd

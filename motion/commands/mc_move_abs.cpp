@@ -20,7 +20,13 @@ struct Pair {
     bool given(int k) const { return !no_target(value[k]); }
 };
 
-int32_t check_pair(McInfo* info, const Pair& p) {
+// At least one value given (else `none` and ERR_PARAM_OUT_OF_RANGE); each
+// given axis present and active.
+int32_t check_pair(McInfo* info, const Pair& p, const char* none) {
+    if (!p.given(0) && !p.given(1)) {
+        gl_msg_print("%s", none);
+        return ERR_PARAM_OUT_OF_RANGE;
+    }
     for (int k = 0; k < 2; ++k) {
         if (!p.given(k)) continue;
         if (const int32_t err = check_present_active(info, p.index[k]); err != NO_ERROR) return err;
@@ -46,16 +52,6 @@ int32_t pair_wait(McInfo* info, const Pair& p, bool wait) {
         if (const int32_t err = mc_wait_for_stop(info, p.index[k]); err != NO_ERROR) return err;
     }
     return NO_ERROR;
-}
-
-// Runs `steps` inside the move bracket; the bracket is closed on every path.
-template <typename Steps>
-int32_t bracketed(McInfo* info, bool wait, Steps steps) {
-    int32_t err = mc_move_bracket_begin(info, wait);
-    if (err != NO_ERROR) return err;
-    err = steps();
-    const int32_t end = mc_move_bracket_end(info, wait);
-    return err != NO_ERROR ? err : end;
 }
 
 int32_t xy_steps(McInfo* info, const Pair& p, bool wait) {
@@ -115,33 +111,23 @@ using namespace kelm::mc_cmd;
 
 int32_t mc_move_xy_abs(McInfo* info, float x, float y, bool wait) {
     int32_t err = mc_check_ready(info);
-    Pair p{};
     if (err == NO_ERROR) {
-        p = Pair{{info->x_axis, info->y_axis}, {x, y}};
-        if (!p.given(0) && !p.given(1)) {
-            gl_msg_print("mc_move_xy_abs: X and Y position values are invalid\n");
-            err = ERR_PARAM_OUT_OF_RANGE;
-        }
+        const Pair p{{info->x_axis, info->y_axis}, {x, y}};
+        err = check_pair(info, p, "mc_move_xy_abs: X and Y position values are invalid\n");
+        if (err == NO_ERROR) err = xy_steps(info, p, wait);
     }
-    if (err == NO_ERROR) err = check_pair(info, p);
-    if (err == NO_ERROR) err = xy_steps(info, p, wait);
     return logged(err, "mc_move_xy_abs failed: %s\n");
 }
 
 int32_t mc_move_rp_abs(McInfo* info, float roll, float pitch, bool wait) {
     int32_t err = mc_check_ready(info);
-    Pair p{};
     if (err == NO_ERROR) {
-        p = Pair{{info->roll_axis, info->pitch_axis}, {roll, pitch}};
-        if (!p.given(0) && !p.given(1)) {
-            gl_msg_print("mc_move_rp_abs: Roll and Pitch position values are invalid\n");
-            err = ERR_PARAM_OUT_OF_RANGE;
-        }
+        const Pair p{{info->roll_axis, info->pitch_axis}, {roll, pitch}};
+        err = check_pair(info, p, "mc_move_rp_abs: Roll and Pitch position values are invalid\n");
+        // No range check here, but a value that is not a number never moves.
+        if (err == NO_ERROR && (std::isnan(roll) || std::isnan(pitch))) err = ERR_MC_RANGE;
+        if (err == NO_ERROR) err = rp_steps(info, p, wait);
     }
-    if (err == NO_ERROR) err = check_pair(info, p);
-    // No range check here, but a value that is not a number never moves.
-    if (err == NO_ERROR && (std::isnan(roll) || std::isnan(pitch))) err = ERR_MC_RANGE;
-    if (err == NO_ERROR) err = rp_steps(info, p, wait);
     return logged(err, "mc_move_rp_abs failed: %s\n");
 }
 
