@@ -318,6 +318,21 @@ TEST_F(McZeros, SmartZHomeBySystemType) {
                                 "mc_smart_z_home failed: ERR_INVALID_PARAM\n");
 }
 
+TEST_F(McZeros, SmartZHomeChecksReadinessAgainAfterTheHoming) {
+    // A homing that leaves the controller needing a reset.
+    static McOps ops;
+    ops = fake_ops();
+    ops.z_home = [](McInfo* info, int32_t) -> int32_t {
+        info->state = MC_STATE_RESET;
+        return NO_ERROR;
+    };
+    gl_mc_ops = ops;
+    sys_.systemType = 4;
+    EXPECT_EQ(mc_smart_z_home(&sys_, info_), ERR_MC_NEEDS_RESET);
+    EXPECT_EQ(messages_.text(), "mc_smart_z_home failed: ERR_MC_NEEDS_RESET\n");
+    info_->state = MC_STATE_READY;
+}
+
 TEST_F(McZeros, SmartZHomeTakesTheZUserZeroFromTheZEncoder) {
     sys_.systemType = 4;
     sys_.posInstrType = PI_KIND_ZENCODER;
