@@ -29,7 +29,8 @@ constexpr NamedAxis kPitch{&McInfo::pitch_axis, nullptr, "mc_get_pitch_pos: Pitc
                            "mc_get_pitch_pos: Pitch axis does not have a home position\n",
                            "mc_get_pitch_pos() failed: %s\n"};
 constexpr NamedAxis kRoll{&McInfo::roll_axis, nullptr, "mc_get_roll_pos: Roll axis is inactive\n",
-                          "mc_get_roll_pos: Roll axis does not have a home position\n", "mc_get_roll_pos() failed: %s\n"};
+                          "mc_get_roll_pos: Roll axis does not have a home position\n",
+                          "mc_get_roll_pos() failed: %s\n"};
 
 int32_t read_named(McInfo* info, const NamedAxis& n, float* pos) {
     if (pos == nullptr) return ERR_INVALID_PARAM;

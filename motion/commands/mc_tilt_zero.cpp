@@ -34,7 +34,8 @@ int32_t tilt_zero_steps(McInfo* info) {
     int32_t err = mc_check_ready(info);
     if (err != NO_ERROR) return err;
     const TiltAxis axes[2] = {
-        {info->roll_axis, "mc_set_tilt_zero: Roll axis does not have a home\n", "mc_set_tilt_zero: Roll axis is inactive\n"},
+        {info->roll_axis, "mc_set_tilt_zero: Roll axis does not have a home\n",
+         "mc_set_tilt_zero: Roll axis is inactive\n"},
         {info->pitch_axis, "mc_set_tilt_zero: Pitch axis does not have a home\n",
          "mc_set_tilt_zero: Pitch axis is inactive\n"},
     };

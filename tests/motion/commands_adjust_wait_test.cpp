@@ -78,19 +78,19 @@ TEST_F(McAdjust, RollAndPitchUseBacklashOnlyWithTheDeltasSign) {
     EXPECT_EQ(mc_adjust_roll(info_, 1.0f, 0.0f, true), ERR_MC_INVALID_AXIS);
     info_->axes[kP].active = 0;
     EXPECT_EQ(mc_adjust_pitch(info_, 1.0f, 0.0f, true), ERR_MC_AXIS_INACTIVE);
-    EXPECT_EQ(messages_.text(), "mc_adjust_pitch failed: ERR_PARAM_OUT_OF_RANGE\n"
-                                "mc_adjust_roll failed: ERR_MC_INVALID_AXIS\n"
-                                "mc_adjust_pitch failed: ERR_MC_AXIS_INACTIVE\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_adjust_pitch failed: ERR_PARAM_OUT_OF_RANGE\n"
+              "mc_adjust_roll failed: ERR_MC_INVALID_AXIS\n"
+              "mc_adjust_pitch failed: ERR_MC_AXIS_INACTIVE\n");
     EXPECT_EQ(fake().take(), (Calls{}));
 }
 
 TEST_F(McAdjust, TiltMovesBothHeldThenTakesUpTogether) {
     joysticks_on();
     ASSERT_EQ(mc_adjust_tilt(info_, 0.5f, -0.2f, 0.1f, -0.05f, true), NO_ERROR) << messages_.text();
-    EXPECT_EQ(fake().take(), (kBracketIn +
-                                 Calls{"delay_motion 1", "move 4 0.6", "move 3 -0.25", "delay_motion 0"} + kPoll +
-                                 kPoll + Calls{"delay_motion 1", "move 4 -0.1", "move 3 0.05", "delay_motion 0"} +
-                                 kPoll + kPoll + kBracketOut));
+    EXPECT_EQ(fake().take(),
+              (kBracketIn + Calls{"delay_motion 1", "move 4 0.6", "move 3 -0.25", "delay_motion 0"} + kPoll + kPoll +
+               Calls{"delay_motion 1", "move 4 -0.1", "move 3 0.05", "delay_motion 0"} + kPoll + kPoll + kBracketOut));
     EXPECT_EQ(clock_.elapsed_us(), 2 * 5'000u);
 
     // Roll alone (pitch FLT_MAX), backlash of the other sign, no wait.
@@ -104,7 +104,8 @@ TEST_F(McAdjust, TiltFailuresCancelAndPop) {
     joysticks_on();
     fake().fail["move"] = ERR_MC_NAK;
     EXPECT_EQ(mc_adjust_tilt(info_, 0.5f, 0.5f, 0.0f, 0.0f, true), ERR_MC_NAK);
-    EXPECT_EQ(fake().take(), (kBracketIn + Calls{"delay_motion 1", "move 4 0.5", "cancel_delayed_motion"} + kBracketOut));
+    EXPECT_EQ(fake().take(),
+              (kBracketIn + Calls{"delay_motion 1", "move 4 0.5", "cancel_delayed_motion"} + kBracketOut));
     expect_stacks_popped();
     EXPECT_EQ(messages_.text(), "mc_adjust_tilt failed: ERR_MC_NAK\n");
 
@@ -113,9 +114,10 @@ TEST_F(McAdjust, TiltFailuresCancelAndPop) {
     info_->axes[kP].active = 0;
     EXPECT_EQ(mc_adjust_tilt(info_, FLT_MAX, 0.5f, 0.0f, 0.0f, true), ERR_MC_AXIS_INACTIVE);
     EXPECT_EQ(mc_adjust_tilt(info_, 0.5f, 0.0f, 0.0f, 0.0f, true), ERR_MC_NAK) << "an idle inactive pitch is no matter";
-    EXPECT_EQ(messages_.text(), "mc_adjust_tilt failed: ERR_PARAM_OUT_OF_RANGE\n"
-                                "mc_adjust_tilt failed: ERR_MC_AXIS_INACTIVE\n"
-                                "mc_adjust_tilt failed: ERR_MC_NAK\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_adjust_tilt failed: ERR_PARAM_OUT_OF_RANGE\n"
+              "mc_adjust_tilt failed: ERR_MC_AXIS_INACTIVE\n"
+              "mc_adjust_tilt failed: ERR_MC_NAK\n");
 }
 
 // --- waits ---
@@ -170,8 +172,8 @@ TEST_F(McWait, StatusesAndErrorsMapToCodes) {
         fake().axisError[kY] = c.error;
         fake().ampFault[kY] = c.ampFault;
         EXPECT_EQ(mc_wait_for_stop(info_, MC_ALL_AXES), c.err);
-        const Calls amp = c.closedLoop != 0 && c.lines[0] != '\0' ? Calls{"get_external_closed_loop_amp_fault 1"}
-                                                                  : Calls{};
+        const Calls amp =
+            c.closedLoop != 0 && c.lines[0] != '\0' ? Calls{"get_external_closed_loop_amp_fault 1"} : Calls{};
         EXPECT_EQ(fake().take(), (kPoll + Calls{"get_error 1"} + amp));
         EXPECT_EQ(messages_.text(), c.lines);
     }

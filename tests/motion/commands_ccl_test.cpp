@@ -76,9 +76,9 @@ TEST_F(CclWait, TheSettleCheckEndsTheWaitOrFailsIt) {
         EXPECT_LE(clock_.elapsed_us() - start, 7'000'000u);
         const std::vector<std::string> log = bench_.take_log();
         const std::vector<std::string> tail(log.end() - 4, log.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{"CAN_SDOWrite(20, 0x21D6, 0, 2, 0x0)", "CAN_SDORead(20, 0x6067, 0, 4)",
-                                                   "CAN_SDORead(20, 0x60F4, 0, 4)",
-                                                   "CAN_SDOWrite(20, 0x21D6, 0, 2, 0x2)"}));
+        EXPECT_EQ(tail,
+                  (std::vector<std::string>{"CAN_SDOWrite(20, 0x21D6, 0, 2, 0x0)", "CAN_SDORead(20, 0x6067, 0, 4)",
+                                            "CAN_SDORead(20, 0x60F4, 0, 4)", "CAN_SDOWrite(20, 0x21D6, 0, 2, 0x2)"}));
         EXPECT_EQ(info_->axes[kZ].moving, c.err == NO_ERROR ? 0 : 1);
     }
 }
@@ -94,8 +94,8 @@ TEST_F(CclWait, ZLoopWithoutAControllerWritesNode20) {
     EXPECT_EQ(sim().value(20, 0x21D6, 0), 2u);
     ASSERT_EQ(mc_set_z_external_closed_loop_enabled(nullptr, 0), NO_ERROR);
     EXPECT_EQ(sim().value(20, 0x21D6, 0), 0u);
-    EXPECT_EQ(bench_.take_log(), (std::vector<std::string>{"CAN_SDOWrite(20, 0x21D6, 0, 2, 0x2)",
-                                                           "CAN_SDOWrite(20, 0x21D6, 0, 2, 0x0)"}));
+    EXPECT_EQ(bench_.take_log(),
+              (std::vector<std::string>{"CAN_SDOWrite(20, 0x21D6, 0, 2, 0x2)", "CAN_SDOWrite(20, 0x21D6, 0, 2, 0x0)"}));
     ASSERT_EQ(sim().sdo_abort("CAN_SDOWrite", CclBench::kAbort), 0);
     EXPECT_EQ(mc_set_z_external_closed_loop_enabled(nullptr, 1), ERR_CAN_SDO_CLM_ERROR);
     EXPECT_NE(messages_.text().find("called by mc_set_z_external_closed_loop_enabled: err=ERR_CAN_SDO_CLM_ERROR"),

@@ -25,7 +25,7 @@ TEST_F(McPoints, AbsoluteTargetsGetTheirZerosAndStartTogether) {
 
 TEST_F(McPoints, BacklashOvershootsAndComesBackAfterTheStop) {
     info_->axes[kX].mode = MC_MODE_ABSOLUTE;
-    info_->axes[kX].backlash = 254.0f;  // 0.01 in
+    info_->axes[kX].backlash = 254.0f;   // 0.01 in
     info_->axes[kY].backlash = 2540.0f;  // relative axis: comes back by 0.1
     fake().status[kX] = {1, 1, 2};
     auto t = no_targets();
@@ -89,9 +89,14 @@ TEST_F(McPoints, ChecksRunInIndexOrderBeforeAnythingMoves) {
     const Case cases[] = {
         {"inactive", [](McInfo* i) { i->axes[kY].active = 0; }, ERR_MC_AXIS_INACTIVE,
          "mc_points: axis 1 (Y) is inactive\n"},
-        {"joystick", [](McInfo* i) { i->axes[kY].joyOn = 1; }, ERR_MC_MISC, "mc_points: joystick is ON on axis 1 (Y)\n"},
-        {"no home", [](McInfo* i) { i->axes[kY].mode = MC_MODE_ABSOLUTE; i->axes[kY].homeFound = 0; }, ERR_MC_NO_HOME,
-         "mc_points: no home on axis 1 (Y)\n"},
+        {"joystick", [](McInfo* i) { i->axes[kY].joyOn = 1; }, ERR_MC_MISC,
+         "mc_points: joystick is ON on axis 1 (Y)\n"},
+        {"no home",
+         [](McInfo* i) {
+             i->axes[kY].mode = MC_MODE_ABSOLUTE;
+             i->axes[kY].homeFound = 0;
+         },
+         ERR_MC_NO_HOME, "mc_points: no home on axis 1 (Y)\n"},
         {"not a number on a relative axis", [](McInfo*) {}, ERR_MC_RANGE,
          "mc_points: axis 2 (Z) coord=nan out of range [-1,1]\n"},
     };
@@ -132,10 +137,12 @@ TEST_F(McPoints, PointAndCoordinateNameTheirAxes) {
     EXPECT_EQ(messages_.text(), "mc_point() failed - ERR_MC_INVALID_AXIS\n");
     messages_.clear();
     EXPECT_EQ(mc_coordinate(info_, 8, 0, 1.0f, 1.0f), ERR_MC_INVALID_AXIS);
-    EXPECT_EQ(messages_.text(), "mc_coordinate: axis1=8 does not exist\nmc_coordinate() failed - ERR_MC_INVALID_AXIS\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_coordinate: axis1=8 does not exist\nmc_coordinate() failed - ERR_MC_INVALID_AXIS\n");
     messages_.clear();
     EXPECT_EQ(mc_coordinate(info_, 0, -1, 1.0f, 1.0f), ERR_MC_INVALID_AXIS);
-    EXPECT_EQ(messages_.text(), "mc_coordinate: axis2=-1 does not exist\nmc_coordinate() failed - ERR_MC_INVALID_AXIS\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_coordinate: axis2=-1 does not exist\nmc_coordinate() failed - ERR_MC_INVALID_AXIS\n");
     EXPECT_EQ(fake().take(), Calls{});
     ASSERT_EQ(mc_coordinate(info_, kY, kX, 0.25f, 0.5f), NO_ERROR);
     EXPECT_EQ(fake().take(), (Calls{"delay_motion 1", "move 0 0.5", "move 1 0.25", "delay_motion 0"}));
@@ -152,16 +159,15 @@ TEST_F(McPoints, PointRunsNoReadinessCheckOfItsOwnButPointsDoes) {
 TEST_F(McPoints, XYWithWaitBracketsTheMoveAndWaitsForEachAxis) {
     joysticks_on();
     ASSERT_EQ(mc_move_xy_abs(info_, 1.0f, -1.0f, true), NO_ERROR) << messages_.text();
-    EXPECT_EQ(fake().take(),
-              (Calls{"disable_joy 8", "disable_pos_report", "set_mode 0 1", "set_mode 1 1", "delay_motion 1",
-                     "move 0 1", "move 1 -1", "delay_motion 0"} +
-               kPoll + kPoll + Calls{"disable_pos_report", "enable_joy 8"}));
+    EXPECT_EQ(fake().take(), (Calls{"disable_joy 8", "disable_pos_report", "set_mode 0 1", "set_mode 1 1",
+                                    "delay_motion 1", "move 0 1", "move 1 -1", "delay_motion 0"} +
+                              kPoll + kPoll + Calls{"disable_pos_report", "enable_joy 8"}));
     expect_stacks_popped();
     // Already absolute: no mode change; without wait the joysticks and
     // reports are switched off and stay off.
     ASSERT_EQ(mc_move_xy_abs(info_, FLT_MAX, 0.5f, false), NO_ERROR);
-    EXPECT_EQ(fake().take(), (Calls{"disable_joy 8", "disable_pos_report", "delay_motion 1", "move 1 0.5",
-                                    "delay_motion 0"}));
+    EXPECT_EQ(fake().take(),
+              (Calls{"disable_joy 8", "disable_pos_report", "delay_motion 1", "move 1 0.5", "delay_motion 0"}));
 }
 
 TEST_F(McPoints, XYRefusals) {
@@ -209,7 +215,8 @@ TEST_F(McPoints, FailuresInsideTheBracketPopTheStacks) {
     EXPECT_EQ(mc_move_z_abs(info_, 0.5f, true), ERR_MC_NAK);
     EXPECT_EQ(fake().take().back(), "enable_joy 8");
     expect_stacks_popped();
-    EXPECT_EQ(messages_.text(), "mc_points: ERR_MC_NAK\nmc_point() failed - ERR_MC_NAK\nmc_move_z_abs failed: ERR_MC_NAK\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_points: ERR_MC_NAK\nmc_point() failed - ERR_MC_NAK\nmc_move_z_abs failed: ERR_MC_NAK\n");
 }
 
 TEST_F(McPoints, RollAndPitchMoveHeldWithTheirZeros) {
@@ -217,8 +224,8 @@ TEST_F(McPoints, RollAndPitchMoveHeldWithTheirZeros) {
     info_->axes[kR].zero = 1.0f;
     info_->axes[kP].userZero = 0.5f;
     ASSERT_EQ(mc_move_rp_abs(info_, 2.0f, 3.0f, true), NO_ERROR) << messages_.text();
-    EXPECT_EQ(fake().take(), (Calls{"disable_joy 8", "disable_pos_report", "delay_motion 1", "set_mode 4 1",
-                                    "move 4 3", "set_mode 3 1", "move 3 3.5", "delay_motion 0"} +
+    EXPECT_EQ(fake().take(), (Calls{"disable_joy 8", "disable_pos_report", "delay_motion 1", "set_mode 4 1", "move 4 3",
+                                    "set_mode 3 1", "move 3 3.5", "delay_motion 0"} +
                               kPoll + kPoll + Calls{"disable_pos_report", "enable_joy 8"}));
     expect_stacks_popped();
 
@@ -231,8 +238,9 @@ TEST_F(McPoints, RollAndPitchMoveHeldWithTheirZeros) {
 
     messages_.clear();
     EXPECT_EQ(mc_move_rp_abs(info_, FLT_MAX, FLT_MAX, true), ERR_PARAM_OUT_OF_RANGE);
-    EXPECT_EQ(messages_.text(), "mc_move_rp_abs: Roll and Pitch position values are invalid\n"
-                                "mc_move_rp_abs failed: ERR_PARAM_OUT_OF_RANGE\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_move_rp_abs: Roll and Pitch position values are invalid\n"
+              "mc_move_rp_abs failed: ERR_PARAM_OUT_OF_RANGE\n");
     messages_.clear();
     EXPECT_EQ(mc_move_rp_abs(info_, NAN, 1.0f, true), ERR_MC_RANGE);
     EXPECT_EQ(fake().take(), Calls{}) << "not a number never moves";
@@ -251,7 +259,8 @@ TEST_F(McPoints, SingleAxisMoves) {
     EXPECT_EQ(mc_move_t_abs(info_, 90.0f, false), ERR_MC_INVALID_AXIS);
     info_->axes[kZ].active = 0;
     EXPECT_EQ(mc_move_z_abs(info_, 0.5f, false), ERR_MC_AXIS_INACTIVE);
-    EXPECT_EQ(messages_.text(), "mc_move_t_abs failed: ERR_MC_INVALID_AXIS\nmc_move_z_abs failed: ERR_MC_AXIS_INACTIVE\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_move_t_abs failed: ERR_MC_INVALID_AXIS\nmc_move_z_abs failed: ERR_MC_AXIS_INACTIVE\n");
     EXPECT_EQ(fake().take(), Calls{});
 }
 

@@ -113,7 +113,8 @@ TEST_F(McZeros, FocusZeroTakesTheCurrentPosition) {
     EXPECT_EQ(mc_set_focus_zero(info_), ERR_MC_AXIS_INACTIVE);
     info_->z_axis = MC_AXIS_NOT_FOUND;
     EXPECT_EQ(mc_set_focus_zero(info_), ERR_MC_INVALID_AXIS);
-    EXPECT_EQ(messages_.text(), "mc_set_focus_zero: Z has not found home\nmc_set_focus_zero: Z axis does not have a home\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_set_focus_zero: Z has not found home\nmc_set_focus_zero: Z axis does not have a home\n");
 }
 
 // A failing read gives the axis its previous user zero back, instead of
@@ -137,8 +138,9 @@ TEST_F(McZeros, AFailingReadRestoresThePreviousZero) {
     EXPECT_EQ(info_->axes[kP].userZeroSet, 0) << "roll first: pitch is not reached";
     expect_stacks_popped();
     EXPECT_EQ(info_->joyMask, 0x3F);
-    EXPECT_EQ(messages_.text(), "mc_get_pos() failed: ERR_MC_COMM\nmc_get_pos() failed: ERR_MC_COMM\n"
-                                "mc_set_tilt_zero failed: ERR_MC_COMM\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_get_pos() failed: ERR_MC_COMM\nmc_get_pos() failed: ERR_MC_COMM\n"
+              "mc_set_tilt_zero failed: ERR_MC_COMM\n");
 }
 
 TEST_F(McZeros, TiltZeroChecksBothAxesThenZeroesRollThenPitch) {
@@ -157,8 +159,12 @@ TEST_F(McZeros, TiltZeroChecksBothAxesThenZeroesRollThenPitch) {
     };
     const Case cases[] = {
         {"neither", [](McInfo* i) { i->roll_axis = i->pitch_axis = MC_AXIS_NOT_FOUND; }, ERR_MC_INVALID_AXIS, ""},
-        {"roll without home", [](McInfo* i) { i->axes[kR].homeType = 0; i->axes[kP].homeType = 0; }, ERR_MC_SET_ZERO,
-         "mc_set_tilt_zero: Roll axis does not have a home\n"},
+        {"roll without home",
+         [](McInfo* i) {
+             i->axes[kR].homeType = 0;
+             i->axes[kP].homeType = 0;
+         },
+         ERR_MC_SET_ZERO, "mc_set_tilt_zero: Roll axis does not have a home\n"},
         {"pitch without home", [](McInfo* i) { i->axes[kP].homeType = 0; }, ERR_MC_SET_ZERO,
          "mc_set_tilt_zero: Pitch axis does not have a home\n"},
         {"roll inactive", [](McInfo* i) { i->axes[kR].active = 0; }, ERR_MC_AXIS_INACTIVE,
@@ -233,11 +239,12 @@ TEST_F(McZeros, StatusDumpNamesEachActiveAxis) {
     fake().axisError[kP] = -1;
     info_->axes[kT].active = 0;
     ASSERT_EQ(mc_show_status(info_, f), NO_ERROR);
-    EXPECT_EQ(read_back(f), "Axis X   1 Moving          \n"
-                            "Axis Y   9 Unknown         \n"
-                            "Axis Z   3 Not Moving Errorerr=18\n"
-                            "Axis P   5 Invalid Move    \n"
-                            "Axis R   2 Not Moving      \n");
+    EXPECT_EQ(read_back(f),
+              "Axis X   1 Moving          \n"
+              "Axis Y   9 Unknown         \n"
+              "Axis Z   3 Not Moving Errorerr=18\n"
+              "Axis P   5 Invalid Move    \n"
+              "Axis R   2 Not Moving      \n");
     EXPECT_EQ(fake().take(), (Calls{"get_status 8", "get_error 8"}));
     std::fclose(f);
 
@@ -313,9 +320,10 @@ TEST_F(McZeros, SmartZHomeBySystemType) {
     info_->axes[kZ].homeFound = 0;
     EXPECT_EQ(mc_smart_z_home(&sys_, info_), ERR_MC_CANT_FIND_HOME);
     EXPECT_EQ(mc_smart_z_home(nullptr, info_), ERR_INVALID_PARAM);
-    EXPECT_EQ(messages_.text(), "mc_smart_z_home failed: ERR_MC_CANT_FIND_HOME\n"
-                                "mc_smart_z_home: System info parameter is NULL\n"
-                                "mc_smart_z_home failed: ERR_INVALID_PARAM\n");
+    EXPECT_EQ(messages_.text(),
+              "mc_smart_z_home failed: ERR_MC_CANT_FIND_HOME\n"
+              "mc_smart_z_home: System info parameter is NULL\n"
+              "mc_smart_z_home failed: ERR_INVALID_PARAM\n");
 }
 
 TEST_F(McZeros, SmartZHomeChecksReadinessAgainAfterTheHoming) {
