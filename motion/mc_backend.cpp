@@ -8,6 +8,7 @@
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "motion/backends/nova_backend.h"
 #include "motion/backends/pmac_backend.h"
 #include "motion/backends/pxx_backend.h"
 #include "motion/mc_info.h"
@@ -21,7 +22,7 @@ namespace {
 // Every backend of the library, in kind order. Each gets its operations
 // here as it is written; until then it cannot be selected.
 constexpr McBackend kBuiltinBackends[] = {
-    {MC_KIND_NOVA, "serial", nullptr, nullptr, nullptr},
+    {MC_KIND_NOVA, "serial", &g_mc_nova_ops, nullptr, nullptr},
     {MC_KIND_PMAC, "PMAC", &g_mc_pmac_ops, nullptr, nullptr},
     {MC_KIND_PXX, "motion wrapper library", &g_mc_pxx_ops, mc_has_event_pxx, mc_get_axis_config_pxx},
 };
