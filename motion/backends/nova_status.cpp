@@ -1,6 +1,7 @@
 // What the serial controller reports: axis status and errors, raw
 // positions, firmware and configuration versions, axis configuration and
 // home state.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -45,7 +46,8 @@ void hand_out(const AxisValues& values, int32_t wire, int32_t unavailable, int32
         out[6] = unavailable;
         out[7] = unavailable;
     } else {
-        out[0] = values[static_cast<size_t>(wire)];
+        // The controller's own value follows the six axes.
+        out[0] = values[static_cast<size_t>(std::min(wire, kelm::kNovaAxes))];
     }
 }
 
