@@ -11,6 +11,7 @@
 
 #include "errors/err_codes.h"
 #include "motion/backends/nova_backend.h"
+#include "motion/backends/nova_link.h"
 #include "motion/mc_info.h"
 #include "motion/mc_ops.h"
 #include "platform/clock.h"
@@ -29,6 +30,7 @@ protected:
     static constexpr int32_t kX = 0;
     static constexpr int32_t kY = 1;
     static constexpr int32_t kZ = 2;
+    static constexpr int32_t kInactiveAxis = 4;
 
     void SetUp() override {
         info_ = mc_alloc_info();
