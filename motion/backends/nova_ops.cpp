@@ -1,7 +1,8 @@
-// The serial controller backend's operations table, its connection slots
-// and the slots it has no counterpart for.
+// The serial controller backend's operations table and its connection
+// slots.
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "motion/backends/absent_slots.h"
 #include "motion/backends/nova_backend.h"
 #include "motion/backends/nova_common.h"
 #include "motion/mc_ccl_slots.h"
@@ -9,22 +10,6 @@
 #include "seriallink/sio.h"
 
 namespace {
-
-// The slots the controller has no counterpart for: nothing to do, and
-// every out value 0. Without a joystick queue the move bracket cannot
-// apply masks other than none or all.
-int32_t nothing(McInfo*) { return NO_ERROR; }
-int32_t nothing_on(McInfo*, int32_t) { return NO_ERROR; }
-int32_t nothing_queue(McInfo*, int32_t, int32_t) { return NO_ERROR; }
-int32_t nothing_u8(McInfo*, uint8_t) { return NO_ERROR; }
-int32_t report_off(McInfo*, int32_t* value) {
-    if (value != nullptr) *value = 0;
-    return NO_ERROR;
-}
-int32_t report_axis_off(McInfo*, int32_t, int32_t* value) {
-    if (value != nullptr) *value = 0;
-    return NO_ERROR;
-}
 
 bool is_serial(const McInfo* info) { return info != nullptr && info->kind == MC_KIND_NOVA; }
 
@@ -62,6 +47,10 @@ int32_t mc_flush_comm_nova(McInfo* info) {
     return sio_clear_buffer(info->handle);
 }
 
+// Slots without a counterpart: nothing to do, every out value 0. Without a
+// joystick queue the move bracket can apply the masks "none" and "all" only.
+using namespace kelm::absent;
+
 const McOps g_mc_nova_ops = {
     .get_axis_config = mc_get_axis_config_nova,
     .set_accel = mc_set_accel_nova,
@@ -92,7 +81,7 @@ const McOps g_mc_nova_ops = {
     .get_kind = mc_get_kind_nova,
     .vect_motion = nothing_on,
     .get_vect_motion = report_off,
-    .queue_joystick = nothing_queue,
+    .queue_joystick = nothing_value,
     .delay_motion = nothing_on,
     .get_delay_motion = report_off,
     .home_multiple_axes = mc_home_multiple_axes_nova,

@@ -4,28 +4,11 @@
 
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "motion/backends/absent_slots.h"
 #include "motion/backends/pxx_backend.h"
 #include "motion/backends/pxx_common.h"
 #include "motion/mc_info.h"
 #include "motion/mc_pxx.h"
-
-namespace {
-
-// The slots the library has no counterpart for.
-int32_t nothing(McInfo*) { return NO_ERROR; }
-int32_t nothing_on(McInfo*, int32_t) { return NO_ERROR; }
-int32_t nothing_value(McInfo*, int32_t, int32_t) { return NO_ERROR; }
-int32_t nothing_text(McInfo*, const char*) { return NO_ERROR; }
-int32_t report_off(McInfo*, int32_t* value) {
-    if (value != nullptr) *value = 0;
-    return NO_ERROR;
-}
-int32_t report_axis_off(McInfo*, int32_t, int32_t* value) {
-    if (value != nullptr) *value = 0;
-    return NO_ERROR;
-}
-
-}  // namespace
 
 int32_t mc_get_axis_config_pxx(McInfo* info, int32_t axis) {
     if (info == nullptr) return ERR_MC_NOT_AVAIL;
@@ -66,6 +49,9 @@ int32_t mc_close_comm_slot_pxx(McInfo* info) {
     if (err == NO_ERROR && info != nullptr && info->handle == MC_HANDLE_CLOSED) info->backendData = nullptr;
     return err;
 }
+
+// Slots without a counterpart: nothing to do, every out value 0.
+using namespace kelm::absent;
 
 const McOps g_mc_pxx_ops = {
     .get_axis_config = mc_get_axis_config_pxx,
