@@ -1,6 +1,7 @@
 // Homing on the serial controller over the pseudo-terminal: the
 // controller's find-home, the Z axis's search against its limit signal,
 // and several axes in a row.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -203,6 +204,26 @@ TEST_F(NovaHoming, ZHomeFailuresStopZAndRestoreTheStacks) {
         EXPECT_EQ(info_->axes[kZ].moving, 0);
         expect_stacks_balanced();
         with_model([](NovaControllerState& s) { s.axes[2].status = 0; });
+    }
+}
+
+TEST_F(NovaHoming, ZHomePollsUpToTheLimitOfItsRow) {
+    struct Case {
+        int32_t pztId;
+        int16_t homeType;
+        size_t polls;
+    };
+    with_model([](NovaControllerState& s) { s.zSearchReads = 1000; });
+    for (const Case& c : {Case{50000, 5, 120}, Case{59000, 5, 120}, Case{680000, 1, 120}, Case{65000, 1, 200}}) {
+        SCOPED_TRACE(c.pztId);
+        info_->axes[kZ].homeType = c.homeType;
+        const uint64_t before = clock_.elapsed_us();
+        EXPECT_EQ(mc_z_home_nova(info_, c.pztId), ERR_MC_CANT_FIND_Z_HOME);
+        const std::vector<std::string> sent = commands();
+        EXPECT_EQ(static_cast<size_t>(std::count(sent.begin(), sent.end(), "RS ")), c.polls);
+        // A second between polls, and the stop's pause.
+        EXPECT_EQ(clock_.elapsed_us() - before, (c.polls * 1000u + 250u) * 1000u);
+        expect_stacks_balanced();
     }
 }
 

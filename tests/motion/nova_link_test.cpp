@@ -106,13 +106,13 @@ TEST_F(NovaLink, ReplyFaultsFailTheCommandAndTheNextOneWorks) {
 }
 
 TEST_F(NovaLink, AWrongChecksumClearsTheInputBeforeTheFailure) {
-    with_model([](NovaControllerState& s) { s.wrongChecksum = 1; });
-    // A line after the spoilt one would otherwise start the next answer.
-    sim_.serial().fault_nth_reply(1, ReplyFault::stall(60, 0));
+    // A line after the spoilt one would otherwise be read as the next event.
+    std::string spoilt = NovaControllerModel::line("RE 0 0 0 0 0 0 0");
+    spoilt[spoilt.size() - 2] = static_cast<char>(spoilt[spoilt.size() - 2] ^ 1);
+    sim_.serial().fault_nth_reply(1, ReplyFault::replace(std::string(1, kelm::sim::kNovaSimAck) + spoilt +
+                                                         NovaControllerModel::line("RF 1 ")));
     int32_t error = 0;
     EXPECT_EQ(mc_get_error_nova(info_, kX, &error), ERR_MC_RECV_FAILED);
-    controller_sends("RP 1 2 3 4 5 6");
-    ASSERT_EQ(mc_flush_comm_nova(info_), NO_ERROR);
     char line[MC_NOVA_LINE_MAX];
     EXPECT_EQ(mc_nova_read_line(info_, line, MC_NOVA_READ_EVENT, nullptr, &info_->state), ERR_MC_RECV_TIMEOUT);
 }
