@@ -3,7 +3,9 @@
 // library's binding (mwi_bind.*) and its simulator (sim/motion/) both use
 // this header. Statuses are 32-bit (0 success); positions, pitches,
 // velocities and accelerations are doubles; the connection handle is
-// pointer-sized. Per-axis exports take the axis index 0..7.
+// pointer-sized. Per-axis exports take the axis index 0..7. The DMI
+// exports address the two-channel interferometer board by channel (1 or
+// 2) in signed 32-bit counts.
 #pragma once
 
 #include <stdint.h>
@@ -149,18 +151,26 @@ KELM_VENDOR_VISIBLE int32_t DisablePositionReports_MWI(MWI_Handle handle);
 KELM_VENDOR_VISIBLE int32_t SetPositionReport_MWI(MWI_Handle handle, int32_t axis, uint8_t on);
 
 // --- external closed loop and the DMI position instrument ---
+// Resets the board; it reports ready (status bit 0 clear) once it is.
 KELM_VENDOR_VISIBLE int32_t DmiReset_MWI(MWI_Handle handle);
+// The number of values the capture buffer holds.
 KELM_VENDOR_VISIBLE int32_t GetDmiCaptureBufferSize_MWI(MWI_Handle handle, int32_t* size);
-KELM_VENDOR_VISIBLE int32_t GetDmiCaptureBuffer_MWI(MWI_Handle handle, double* values, int32_t count);
-KELM_VENDOR_VISIBLE int32_t GetDmiPosition_MWI(MWI_Handle handle, double* position);
-KELM_VENDOR_VISIBLE int32_t GetDmiPreset_MWI(MWI_Handle handle, double* preset);
+// Copies at most `length` captured counts into `values`; `delivered` gets
+// the number the library says it delivered.
+KELM_VENDOR_VISIBLE int32_t GetDmiCaptureBuffer_MWI(MWI_Handle handle, int32_t* values, int32_t length,
+                                                    int32_t* delivered);
+KELM_VENDOR_VISIBLE int32_t GetDmiPosition_MWI(MWI_Handle handle, int32_t channel, int32_t* count);
+KELM_VENDOR_VISIBLE int32_t GetDmiPreset_MWI(MWI_Handle handle, int32_t channel, int32_t* count);
+// The board's 32-bit status word: bit 0 error (clear: ready), bit 1
+// reference signal, bits 2-6 channel 2's flags, bits 8-12 channel 1's.
 KELM_VENDOR_VISIBLE int32_t GetDmiStatus_MWI(MWI_Handle handle, int32_t* status);
 KELM_VENDOR_VISIBLE int32_t GetExternalClosedLoopAmplifierFault_MWI(MWI_Handle handle, int32_t axis, uint8_t* fault);
 KELM_VENDOR_VISIBLE int32_t GetExternalClosedLoopEnabled_MWI(MWI_Handle handle, int32_t axis, uint8_t* on);
 KELM_VENDOR_VISIBLE int32_t GetIsDmiBufferReady_MWI(MWI_Handle handle, uint8_t* ready);
 KELM_VENDOR_VISIBLE int32_t GetSupportsExternalClosedLoop_MWI(MWI_Handle handle, int32_t axis, uint8_t* supported);
 KELM_VENDOR_VISIBLE int32_t SetDmiCaptureTrigger_MWI(MWI_Handle handle, int32_t trigger);
-KELM_VENDOR_VISIBLE int32_t SetDmiPreset_MWI(MWI_Handle handle, double preset);
+// Sets the count of `channel` to `count`.
+KELM_VENDOR_VISIBLE int32_t SetDmiPreset_MWI(MWI_Handle handle, int32_t channel, int32_t count);
 KELM_VENDOR_VISIBLE int32_t SetExternalClosedLoopEnabled_MWI(MWI_Handle handle, int32_t axis, uint8_t on);
 
 // --- pendant ---

@@ -6,8 +6,11 @@
 #include "posinstr/drivers/pi_heid.h"
 #include "posinstr/drivers/pi_lcdmi.h"
 #include "posinstr/drivers/pi_metronics.h"
+#include "posinstr/drivers/pi_pxx_vex501.h"
 #include "posinstr/drivers/pi_stepnet.h"
 #include "posinstr/drivers/pi_usded2.h"
+#include "posinstr/drivers/pi_vex.h"
+#include "posinstr/drivers/pi_vex501.h"
 #include "posinstr/drivers/pi_zencoder.h"
 #include "posinstr/pi_dmi_ctrl.h"
 #include "posinstr/pi_driver_ops.h"
@@ -23,6 +26,7 @@ Rows& rows() {
     static Rows* const table = [] {
         auto* t = new Rows{};
         (*t)[PI_KIND_CORVEL] = &pi_corvel_ops();
+        (*t)[PI_KIND_VEX] = &pi_vex_ops();
         (*t)[PI_KIND_LCDMI] = &pi_lcdmi_ops();
         (*t)[PI_KIND_ZENCODER] = &pi_zencoder_ops();
         (*t)[PI_KIND_HEID] = &pi_heid_ops();
@@ -30,6 +34,8 @@ Rows& rows() {
         (*t)[PI_KIND_METRONICS] = &pi_metronics_ops();
         (*t)[PI_KIND_RENISHAW_STEPNET] = &pi_renishaw_stepnet_ops();
         (*t)[PI_KIND_STEPNET] = &pi_stepnet_ops();
+        (*t)[PI_KIND_VEX501] = &pi_vex501_ops();
+        (*t)[PI_KIND_PXXVEX501] = &pi_pxx_vex501_ops();
         return t;
     }();
     return *table;

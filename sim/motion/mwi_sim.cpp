@@ -30,16 +30,27 @@
 //   "controller_status" n the status GetStatus_MWI reports (0)
 //   "move_steps" n       status reads a move or homing takes (3)
 //   "event" "code[,key]" queues an event for GetEvent_MWI
+// The two-channel interferometer board behind the DMI exports (channels 1
+// and 2, as CAN node 48 of the bridge simulator):
+//   "dmi_status" n       its status word (0x106 by default: ready, reference
+//                        and both measurement signals present)
+//   "dmi_count" "k,c"    the count of channel k (a preset sets it too)
+//   "dmi_capture" "c,.." the capture buffer's counts ("" empties it)
+//   "dmi_reset_sticky" 1 a reset leaves status bit 0 set: never ready
+//   "dmi_extra_delivered" n  GetDmiCaptureBuffer_MWI says it delivered n
+//                        more values than asked (it writes no more)
 // kelm_sim_mwi_pass_through (mwi_sim_control.h) calls the registered CAN
 // pass-through handlers, outside the simulator's lock.
 // Faults (kelm_sim_inject_fault): the code is the status the export returns.
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "motion/mwi_api.h"
 #include "sim/motion/mwi_sim_control.h"
@@ -84,6 +95,15 @@ struct Axis {
     int32_t endStatus = kStatusIdle;  // reported once a move has ended
 };
 
+struct DmiBoard {
+    uint32_t status = 0x106;
+    int32_t counts[2] = {};
+    int32_t presets[2] = {};
+    std::vector<int32_t> capture;
+    bool resetSticky = false;
+    int32_t extraDelivered = 0;
+};
+
 struct State {
     bool open = false;
     bool initialised = false;
@@ -95,7 +115,7 @@ struct State {
     std::deque<MWI_Event> events;
     MWI_PdoHandler pdo = nullptr;
     MWI_EmcyHandler emcy = nullptr;
-    double dmiPreset = 0;
+    DmiBoard dmi;
     bool reports = false;
     int32_t controllerError = 0;
     int32_t controllerStatus = 0;
@@ -220,6 +240,46 @@ int32_t preset_axis(std::string_view key, std::string_view value) {
     return 0;
 }
 
+// "c,c,..." into counts; "" is none.
+bool parse_counts(std::string_view text, std::vector<int32_t>* out) {
+    out->clear();
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        int64_t v = 0;
+        if (!parse_int(text.substr(0, comma), &v) || v < INT32_MIN || v > INT32_MAX) return false;
+        out->push_back(static_cast<int32_t>(v));
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    }
+    return true;
+}
+
+// The board's presets: 0 done, -1 a bad value, 1 not a board preset.
+int32_t preset_dmi(std::string_view key, std::string_view value) {
+    DmiBoard& d = g_state.dmi;
+    int64_t a = 0;
+    int64_t b = 0;
+    bool good = false;
+    if (key == "dmi_status") {
+        good = parse_int(value, &a);
+        if (good) d.status = static_cast<uint32_t>(a);
+    } else if (key == "dmi_count") {
+        good = parse_pair(value, &a, &b) && (a == 1 || a == 2);
+        if (good) d.counts[a - 1] = static_cast<int32_t>(b);
+    } else if (key == "dmi_capture") {
+        good = parse_counts(value, &d.capture);
+    } else if (key == "dmi_reset_sticky") {
+        good = parse_int(value, &a);
+        if (good) d.resetSticky = a != 0;
+    } else if (key == "dmi_extra_delivered") {
+        good = parse_int(value, &a) && a >= 0 && a <= INT32_MAX;
+        if (good) d.extraDelivered = static_cast<int32_t>(a);
+    } else {
+        return 1;
+    }
+    if (!good) return -1;
+    return 0;
+}
+
 }  // namespace
 
 namespace kelm_sim {
@@ -257,6 +317,8 @@ int32_t preset(std::string_view key, std::string_view value) {
     } else if (key == "controller_status" && parse_int(value, &a)) {
         g_state.controllerStatus = static_cast<int32_t>(a);
     } else if (const int32_t r = preset_axis(key, value); r != 1) {
+        return r;
+    } else if (const int32_t r = preset_dmi(key, value); r != 1) {
         return r;
     } else if (key == "event") {
         MWI_Event e{};
@@ -620,22 +682,42 @@ int32_t DisablePositionReports_MWI(MWI_Handle handle) {
         return 0;                                            \
     }
 
+// Channels 1 and 2 of an open connection.
+bool dmi_channel(MWI_Handle h, int32_t channel) { return !bad_handle(h) && (channel == 1 || channel == 2); }
+
 int32_t DmiReset_MWI(MWI_Handle handle) {
     MWI_ENTER("DmiReset_MWI", "()");
-    return bad_handle(handle) ? kStatusBadHandle : 0;
+    if (bad_handle(handle)) return kStatusBadHandle;
+    if (!g_state.dmi.resetSticky) g_state.dmi.status &= ~1u;
+    return 0;
 }
-MWI_DMI_GET(GetDmiCaptureBufferSize_MWI, int32_t, 0)
-MWI_DMI_GET(GetDmiPosition_MWI, double, g_state.dmiPreset)
-#ifndef MWI_SIM_WITHOUT_DMI_PRESET
-MWI_DMI_GET(GetDmiPreset_MWI, double, g_state.dmiPreset)
-#endif
-MWI_DMI_GET(GetDmiStatus_MWI, int32_t, 0)
-MWI_DMI_GET(GetIsDmiBufferReady_MWI, uint8_t, 0)
+MWI_DMI_GET(GetDmiCaptureBufferSize_MWI, int32_t, static_cast<int32_t>(g_state.dmi.capture.size()))
+MWI_DMI_GET(GetDmiStatus_MWI, int32_t, static_cast<int32_t>(g_state.dmi.status))
+MWI_DMI_GET(GetIsDmiBufferReady_MWI, uint8_t, g_state.dmi.capture.empty() ? 0 : 1)
 
-int32_t GetDmiCaptureBuffer_MWI(MWI_Handle handle, double* values, int32_t count) {
-    MWI_ENTER("GetDmiCaptureBuffer_MWI", "(%d)", count);
-    if (bad_handle(handle) || (values == nullptr && count > 0)) return kStatusBadHandle;
-    for (int32_t i = 0; i < count; ++i) values[i] = g_state.dmiPreset;
+int32_t GetDmiPosition_MWI(MWI_Handle handle, int32_t channel, int32_t* count) {
+    MWI_ENTER("GetDmiPosition_MWI", "(%d)", channel);
+    if (!dmi_channel(handle, channel) || count == nullptr) return kStatusBadAxis;
+    *count = g_state.dmi.counts[channel - 1];
+    return 0;
+}
+
+#ifndef MWI_SIM_WITHOUT_DMI_PRESET
+int32_t GetDmiPreset_MWI(MWI_Handle handle, int32_t channel, int32_t* count) {
+    MWI_ENTER("GetDmiPreset_MWI", "(%d)", channel);
+    if (!dmi_channel(handle, channel) || count == nullptr) return kStatusBadAxis;
+    *count = g_state.dmi.presets[channel - 1];
+    return 0;
+}
+#endif
+
+int32_t GetDmiCaptureBuffer_MWI(MWI_Handle handle, int32_t* values, int32_t length, int32_t* delivered) {
+    MWI_ENTER("GetDmiCaptureBuffer_MWI", "(%d)", length);
+    if (bad_handle(handle) || (values == nullptr && length > 0) || delivered == nullptr) return kStatusBadHandle;
+    const std::vector<int32_t>& capture = g_state.dmi.capture;
+    const int32_t n = std::min(length, static_cast<int32_t>(capture.size()));
+    for (int32_t i = 0; i < n; ++i) values[i] = capture[static_cast<size_t>(i)];
+    *delivered = n + g_state.dmi.extraDelivered;
     return 0;
 }
 
@@ -644,10 +726,12 @@ int32_t SetDmiCaptureTrigger_MWI(MWI_Handle handle, int32_t trigger) {
     return bad_handle(handle) ? kStatusBadHandle : 0;
 }
 
-int32_t SetDmiPreset_MWI(MWI_Handle handle, double preset) {
-    MWI_ENTER("SetDmiPreset_MWI", "(%g)", preset);
-    if (bad_handle(handle)) return kStatusBadHandle;
-    g_state.dmiPreset = preset;
+// A preset sets the channel's count, as the board does.
+int32_t SetDmiPreset_MWI(MWI_Handle handle, int32_t channel, int32_t count) {
+    MWI_ENTER("SetDmiPreset_MWI", "(%d, %d)", channel, count);
+    if (!dmi_channel(handle, channel)) return kStatusBadAxis;
+    g_state.dmi.presets[channel - 1] = count;
+    g_state.dmi.counts[channel - 1] = count;
     return 0;
 }
 

@@ -134,8 +134,8 @@ TEST(SimulatorFaults, MotionWrapper) {
              [](const plat::DynamicLibrary& lib) { return CALL(lib, EnableJoystick_MWI)(1); }},
             {"closed loop and DMI", "GetDmiPreset_MWI", kFault, kFault,
              [](const plat::DynamicLibrary& lib) {
-                 double preset = 0;
-                 return CALL(lib, GetDmiPreset_MWI)(1, &preset);
+                 int32_t preset = 0;
+                 return CALL(lib, GetDmiPreset_MWI)(1, 1, &preset);
              }},
             {"pendant", "SetAlignViewIndicator_MWI", kFault, kFault,
              [](const plat::DynamicLibrary& lib) { return CALL(lib, SetAlignViewIndicator_MWI)(1, 1); }},
