@@ -142,16 +142,7 @@ int32_t pi_pxx_vex501_close(SystemInfo* info) { return vex501_close(kWrapper, in
 
 namespace {
 
-const PiDriverOps kPxxVex501Ops = {
-    [](SystemInfo* si, uint8_t) { return pi_pxx_vex501_open(si); },
-    [](SystemInfo* si, uint8_t flag, int32_t* status) {
-        const int32_t err = pi_pxx_vex501_init(si, flag);
-        if (err == NO_ERROR) *status = 0;
-        return err;
-    },
-    [](SystemInfo* si, double index, PiReading* out) { return pi_pxx_vex501_read_pos(si, index, &out->value); },
-    [](SystemInfo* si) { return pi_pxx_vex501_close(si); },
-};
+constexpr PiDriverOps kPxxVex501Ops = vex501_row<pi_pxx_vex501_open, pi_pxx_vex501_init, pi_pxx_vex501_read_pos, pi_pxx_vex501_close>();
 
 }  // namespace
 

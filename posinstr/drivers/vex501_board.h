@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "posinstr/pi_driver_ops.h"
+
 struct SystemInfo;
 
 struct Vex501Transport {
@@ -54,3 +56,21 @@ int32_t vex501_read_pos(const Vex501Transport& t, SystemInfo* info, double index
 int32_t vex501_read_capture_buffer(const Vex501Transport& t, SystemInfo* info, double index, double* values,
                                    int32_t length);
 int32_t vex501_close(const Vex501Transport& t, SystemInfo* info);
+
+// A board kind's row of driver operations from its public operations: the
+// open takes no flag, the init reports status 0 on success, the read gives
+// millimetres.
+template <int32_t (*Open)(SystemInfo*), int32_t (*Init)(SystemInfo*, uint8_t),
+          int32_t (*Read)(SystemInfo*, double, double*), int32_t (*Close)(SystemInfo*)>
+constexpr PiDriverOps vex501_row() {
+    return {
+        [](SystemInfo* si, uint8_t) { return Open(si); },
+        [](SystemInfo* si, uint8_t flag, int32_t* status) {
+            const int32_t err = Init(si, flag);
+            if (err == 0) *status = 0;
+            return err;
+        },
+        [](SystemInfo* si, double index, PiReading* out) { return Read(si, index, &out->value); },
+        [](SystemInfo* si) { return Close(si); },
+    };
+}

@@ -15,6 +15,7 @@
 #include "errors/err_codes.h"
 #include "platform/line_clock.h"
 #include "posinstr/drivers/pi_vex.h"
+#include "posinstr/drivers/vex_reply.h"
 #include "posinstr/pi_dmi_ctrl.h"
 #include "sim/posinstr/vex_model.h"
 #include "sim/serial/model_simulator.h"
@@ -191,6 +192,31 @@ TEST_F(VexSerial, ReplyFaultsAreCommunicationFailures) {
     EXPECT_EQ(pi_vex_init(info_.get(), &status), ERR_POS_INSTR_COMM);
     EXPECT_EQ(status, VEX_STAT_OK);
     EXPECT_EQ(messages_.text(), "");
+}
+
+// atoi's reading, without its silent 0 for garbage and its undefined
+// overflow.
+TEST(VexReply, ReadsANumberTheWayAtoiDoes) {
+    struct Case {
+        const char* line;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"768", true, 768},       {"  -42", true, -42},        {"\t+7", true, 7},
+        {"\r5\r", true, 5},        {"12abc", true, 12},         {"0", true, 0},
+        {"-0", true, 0},          {"000000000002147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0}, {"-2147483649", false, 0},  {"99999999999999999999", false, 0},
+        {"", false, 0},           {"-", false, 0},             {"ERR", false, 0},
+        {"+-1", false, 0},        {"\r", false, 0},            {"x12", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int32_t value = -99;
+        EXPECT_EQ(vex_parse_reply(c.line, &value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : -99);
+    }
 }
 
 TEST_F(VexSerial, StatusNames) {
