@@ -12,17 +12,12 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr uint32_t kReady = 0x106;  // reference and both measurement signals present
-
-double mm(int32_t count, double index = 1.0) { return 2.0 * (6.32992e-7 / index) * count / 512.0 * 1000.0; }
-
 template <typename Board>
 class Vex501Board : public Board {
 protected:
     void open_ready() {
         ASSERT_EQ(this->open(), NO_ERROR) << this->messages();
-        this->status(kReady);
+        this->status(kBoardReady);
         this->clear_messages();
     }
     std::string general() const { return std::string("T ") + Board::kWord + " general errors:\n"; }
@@ -41,22 +36,21 @@ TYPED_TEST(Vex501Board, Parameter13ReadsChannel1AndChecksAndPresetsBoth) {
     this->count(2, 999);
     double value = -1;
     ASSERT_EQ(this->read(1.0, &value), NO_ERROR) << this->messages();
-    EXPECT_DOUBLE_EQ(value, mm(256));
+    EXPECT_DOUBLE_EQ(value, board_mm(256));
     EXPECT_NEAR(value, 0.000632992, 1e-15);
-    EXPECT_DOUBLE_EQ(mm(256), 2.0 * (6.32992e-7 / 1.0) * 256 / 512.0 * 1000.0);
     this->info()->posInstrArg[0].set("23");
     ASSERT_EQ(this->read(1.0002714, &value), NO_ERROR);
-    EXPECT_DOUBLE_EQ(value, mm(999, 1.0002714));
+    EXPECT_DOUBLE_EQ(value, board_mm(999, 1.0002714));
 
     // Both channels are checked: channel 2's flags (bits 2-6) are reported.
-    this->status(kReady | 1);
+    this->status(kBoardReady | 1);
     this->info()->posInstrArg[0].set("13");
     EXPECT_EQ(this->read(1.0, &value), ERR_POS_INSTR_READ);
     EXPECT_EQ(value, 0.0);
     EXPECT_EQ(this->messages(), this->general() + this->channel(1) + this->channel(2));
     this->clear_messages();
 
-    this->status(kReady);
+    this->status(kBoardReady);
     ASSERT_EQ(this->init(0), NO_ERROR) << this->messages();
     EXPECT_EQ(this->count_of(1), 0);
     EXPECT_EQ(this->count_of(2), 0);
@@ -85,7 +79,7 @@ TYPED_TEST(Vex501Board, TheDeviceParameterIsCheckedCharacterByCharacter) {
         SCOPED_TRACE(c.param);
         this->info()->posInstr.piHandle = kSysInfoClosedHandle;
         this->info()->posInstrArg[0].set(c.param);
-        this->status(kReady);
+        this->status(kBoardReady);
         this->clear_messages();
         EXPECT_EQ(this->open(), c.openLines.empty() ? NO_ERROR : ERR_INVALID_PARAM);
         EXPECT_EQ(this->messages(), c.openLines);
@@ -148,10 +142,10 @@ TYPED_TEST(Vex501Board, InitByFlag) {
         int resets;
     };
     const Case cases[] = {
-        {"flag 0, ready: presets without a reset", 0, kReady, 0},
-        {"flag 0, not ready: reset first", 0, kReady | 1, 1},
-        {"flag 1: always a reset", 1, kReady, 1},
-        {"another flag: presets at once", 7, kReady | 1, 0},
+        {"flag 0, ready: presets without a reset", 0, kBoardReady, 0},
+        {"flag 0, not ready: reset first", 0, kBoardReady | 1, 1},
+        {"flag 1: always a reset", 1, kBoardReady, 1},
+        {"another flag: presets at once", 7, kBoardReady | 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +165,7 @@ TYPED_TEST(Vex501Board, InitByFlag) {
 TYPED_TEST(Vex501Board, ABoardNeverReadyFailsTheInitAfterAReport) {
     this->open_ready();
     this->never_ready();
-    this->status(kReady | 1);
+    this->status(kBoardReady | 1);
     this->count(1, 5);
     EXPECT_EQ(this->init(1), ERR_POS_INSTR_INIT);
     EXPECT_EQ(this->resets(), 1);
@@ -187,24 +181,24 @@ TYPED_TEST(Vex501Board, CaptureBuffer) {
     // Longer than the array: every value stays +inf.
     this->capture_counts({1, 2, 3, 4, 5});
     EXPECT_EQ(this->capture(1.0, values.data(), 4), ERR_POS_INSTR_READ);
-    EXPECT_EQ(values, std::vector<double>(4, kInf));
+    EXPECT_EQ(values, std::vector<double>(4, kNoValue));
     // Empty.
     this->capture_counts({});
     values.assign(4, 1.5);
     EXPECT_EQ(this->capture(1.0, values.data(), 4), ERR_POS_INSTR_READ);
-    EXPECT_EQ(values, std::vector<double>(4, kInf));
+    EXPECT_EQ(values, std::vector<double>(4, kNoValue));
     // Shorter than the array: the rest stays +inf.
     this->capture_counts({256, -256, 0x01020304});
     ASSERT_EQ(this->capture(1.0, values.data(), 4), NO_ERROR) << this->messages();
-    EXPECT_EQ(values, (std::vector<double>{mm(256), mm(-256), mm(0x01020304), kInf}));
+    EXPECT_EQ(values, (std::vector<double>{board_mm(256), board_mm(-256), board_mm(0x01020304), kNoValue}));
     ASSERT_EQ(this->capture(1.0, values.data(), 3), NO_ERROR);
     // Not ready: reported, refused, +inf.
-    this->status(kReady | 1);
+    this->status(kBoardReady | 1);
     EXPECT_EQ(this->capture(1.0, values.data(), 4), ERR_POS_INSTR_READ);
-    EXPECT_EQ(values, std::vector<double>(4, kInf));
+    EXPECT_EQ(values, std::vector<double>(4, kNoValue));
     EXPECT_EQ(this->messages(), this->general() + this->channel(1) + this->channel(2));
     // Refusals; only the second parameter character is checked.
-    this->status(kReady);
+    this->status(kBoardReady);
     EXPECT_EQ(this->capture(1.0, nullptr, 4), ERR_INVALID_PARAM);
     EXPECT_EQ(this->capture(1.0, values.data(), 0), ERR_INVALID_PARAM);
     this->info()->posInstrArg[0].set("33");
@@ -236,7 +230,7 @@ TYPED_TEST(Vex501Board, OpenAndCloseReleaseTheConfigurationRecordAndAddressNoBoa
 // initialises with flag 0 (presets), then readings enter with their sign
 // inverted under wave code 24.
 TYPED_TEST(Vex501Board, ControlReadsMillimetres) {
-    this->status(kReady);
+    this->status(kBoardReady);
     this->count(1, 1000);
     this->info()->posInstr.piWaveCode = 24;
     this->info()->posInstr.piIndex = 1.0;
@@ -246,11 +240,11 @@ TYPED_TEST(Vex501Board, ControlReadsMillimetres) {
     EXPECT_EQ(this->count_of(1), 0);
     this->count(1, 512);
     ASSERT_EQ(pi_dmiCtrl_readPos(this->info(), PI_UNIT_MILLIMETRE, &value), NO_ERROR) << this->messages();
-    EXPECT_DOUBLE_EQ(value, -mm(512));
-    this->status(kReady | 1);
+    EXPECT_DOUBLE_EQ(value, -board_mm(512));
+    this->status(kBoardReady | 1);
     this->clear_messages();
     EXPECT_EQ(pi_dmiCtrl_readPos(this->info(), PI_UNIT_MILLIMETRE, &value), ERR_POS_INSTR_READ);
-    EXPECT_EQ(value, kInf);
+    EXPECT_EQ(value, kNoValue);
     const std::string read_name = TypeParam::kKind == PI_KIND_VEX501 ? "readPosVex501 - Error calling pi_vex501_read_pos"
                                                                      : "readPosPxxVex501 - Error calling pi_pxx_vex501_read_pos";
     EXPECT_TRUE(this->messages().ends_with("pi_dmiCtrl::" + read_name + ": ERR_POS_INSTR_READ\n"

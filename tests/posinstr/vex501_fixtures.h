@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@
 #include "posinstr/pi_dmi_ctrl.h"
 #include "tests/can/node_ops_fixture.h"
 #include "tests/motion/pxx_fixture.h"
+
+// No value: what a capture leaves where it converts nothing.
+inline constexpr double kNoValue = std::numeric_limits<double>::infinity();
+// A ready board: reference and both measurement signals present.
+inline constexpr uint32_t kBoardReady = 0x106;
+
+// A board count in millimetres, computed here from the board's constants.
+inline double board_mm(int32_t count, double index = 1.0) {
+    return 2.0 * (6.32992e-7 / index) * count / 512.0 * 1000.0;
+}
 
 // Messages with each leading time stamp replaced by "T".
 inline std::string unstamped(const std::string& text) {

@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr uint32_t kReady = 0x106;
-
-double mm(int32_t count) { return 2.0 * 6.32992e-7 * count / 512.0 * 1000.0; }
-
 // --- kind 8 ---
 
 class Vex501CanOnly : public Vex501Can {};
@@ -40,8 +35,8 @@ TEST_F(Vex501CanOnly, CaptureValuesAreBigEndianSignedCounts) {
     sim_.set_object(48, 0x2002, 4, {0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x00});
     double values[2] = {};
     ASSERT_EQ(capture(1.0, values, 2), NO_ERROR) << messages();
-    EXPECT_DOUBLE_EQ(values[0], mm(256));
-    EXPECT_DOUBLE_EQ(values[1], mm(-256));
+    EXPECT_DOUBLE_EQ(values[0], board_mm(256));
+    EXPECT_DOUBLE_EQ(values[1], board_mm(-256));
 }
 
 TEST_F(Vex501CanOnly, AResetThatNeverEndsFailsTheInit) {
@@ -54,7 +49,7 @@ TEST_F(Vex501CanOnly, AResetThatNeverEndsFailsTheInit) {
 
 TEST_F(Vex501CanOnly, SdoAbortsComeBackUnchanged) {
     ASSERT_EQ(open(), NO_ERROR);
-    status(kReady);
+    status(kBoardReady);
     double value = 1;
     std::vector<double> values(4);
     struct Case {
@@ -103,7 +98,7 @@ TEST_F(PxxVex501Only, NeedsTheWrapperController) {
 
 TEST_F(PxxVex501Only, AClosedOrReplacedConnectionIsNeverUsed) {
     ASSERT_EQ(open(), NO_ERROR);
-    status(kReady);
+    status(kBoardReady);
     calls();
     const std::string no_motion = "Cannot open PXX VEX501, PXX motion not available\n";
     // A handle the controller no longer has.
@@ -120,7 +115,7 @@ TEST_F(PxxVex501Only, AClosedOrReplacedConnectionIsNeverUsed) {
     calls();
     std::vector<double> values(2);
     EXPECT_EQ(capture(1.0, values.data(), 2), ERR_POS_INSTR_COMM);
-    EXPECT_EQ(values, std::vector<double>(2, kInf));
+    EXPECT_EQ(values, std::vector<double>(2, kNoValue));
     info()->posInstr.piHandle = 5;
     EXPECT_EQ(init(1), ERR_POS_INSTR_COMM);
     EXPECT_EQ(messages(), no_motion + no_motion +
@@ -152,19 +147,19 @@ TEST_F(PxxVex501Only, ALibraryWithoutTheDmiGroupGivesTheVersionNotice) {
 
 TEST_F(PxxVex501Only, MoreDeliveredThanRequestedConvertsNoMore) {
     ASSERT_EQ(open(), NO_ERROR);
-    status(kReady);
+    status(kBoardReady);
     capture_counts({256, 512, 768});
     preset("dmi_extra_delivered", "1000");
     std::vector<double> values(6, 1.5);
     ASSERT_EQ(capture(1.0, values.data(), 6), NO_ERROR) << messages();
-    EXPECT_EQ(values, (std::vector<double>{mm(256), mm(512), mm(768), kInf, kInf, kInf}));
+    EXPECT_EQ(values, (std::vector<double>{board_mm(256), board_mm(512), board_mm(768), kNoValue, kNoValue, kNoValue}));
     EXPECT_TRUE(calls().ends_with("GetDmiCaptureBufferSize_MWI()\nGetDmiCaptureBuffer_MWI(3)\n"));
 }
 
 TEST_F(PxxVex501Only, HomeStatesAreReadAgainAfterAReset) {
     McInfo* mc = sys_.motionCtrlInfo;
     ASSERT_EQ(open(), NO_ERROR);
-    status(kReady);
+    status(kBoardReady);
     for (int32_t a = 0; a < 6; ++a) mc->axes[a].homeFound = 1;
     calls();
     ASSERT_EQ(init(0), NO_ERROR) << messages();
@@ -184,7 +179,7 @@ TEST_F(PxxVex501Only, HomeStatesAreReadAgainAfterAReset) {
 
 TEST_F(PxxVex501Only, AnArmedFaultOnEachDmiExportComesBack) {
     ASSERT_EQ(open(), NO_ERROR);
-    status(kReady);
+    status(kBoardReady);
     capture_counts({1, 2});
     double value = 1;
     std::vector<double> values(2);
