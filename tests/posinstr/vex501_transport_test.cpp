@@ -126,9 +126,12 @@ TEST_F(PxxVex501Only, AClosedOrReplacedConnectionIsNeverUsed) {
     EXPECT_EQ(open(), ERR_POS_INSTR_COMM);
     EXPECT_EQ(messages(), no_motion + "Error opening PXX VEX501: ERR_POS_INSTR_COMM\n");
     EXPECT_EQ(info()->posInstr.piHandle, kSysInfoClosedHandle);
+    // Open again, so that the release takes the controller out of the device table.
+    ASSERT_EQ(gl_mc_ops.open_comm(&sys_, sys_.motionCtrlInfo, config_.c_str(), 0), NO_ERROR);
 }
 
 TEST_F(PxxVex501Only, ALibraryWithoutTheDmiGroupGivesTheVersionNotice) {
+    sb_release(&sys_);  // the full library's controller leaves the device table
     use_simulator("mwi_part_closed_loop");
     ASSERT_NE(ready(), nullptr);
     sys_.posInstrType = kKind;
