@@ -47,16 +47,10 @@ protected:
             s.configMinor = 2;
             s.findHomeDelayMs = 0;
         });
-        focus_zeros_ = 0;
-        upcall_install_mc_set_focus_zero([](McInfo*) -> int32_t {
-            ++focus_zeros_;
-            return NO_ERROR;
-        });
         write_config(example_config());
     }
     void TearDown() override {
         sb_release(&sys_);
-        upcall_install_mc_set_focus_zero(nullptr);
         sb_release(&gl_sys_info[0]);
     }
     void write_config(const std::string& text) {
@@ -77,7 +71,6 @@ protected:
         return out;
     }
 
-    static inline int focus_zeros_ = 0;
     plat::ScopedLineClock line_time_;
     kelm::sim::ModelSimulator<NovaControllerModel> sim_;
     testing_support::TempDir dir_;
@@ -96,9 +89,11 @@ TEST_F(NovaSetup, TheExampleStageIsSetUpAndZIsHomed) {
     EXPECT_EQ(info->fwMinor, 3);
     EXPECT_EQ(commands(), (std::vector<std::string>{"RE ", "JE 6 ", "RC ", "RR ", "FD ", "PD ", "HS 0 ", "HS 1 ",
                                                      "HS 2 ", "HS 5 ", "MM 0 0 ", "MM 1 0 ", "MM 2 0 ", "MM 5 0 ",
-                                                     "JD 2 ", "RS ", "FH 2 "}));
+                                                     "JD 2 ", "RS ", "FH 2 ",
+                                                     // the focus zero: joystick held, ready, Z read
+                                                     "JD 6 ", "RS ", "RP "}));
     EXPECT_EQ(info->axes[2].homeFound, 1);
-    EXPECT_EQ(focus_zeros_, 1);
+    EXPECT_EQ(info->axes[2].userZeroSet, 1) << "the homed Z is the focus zero";
     EXPECT_EQ(sim_.serial().line_state().baud, 9600u);
 }
 

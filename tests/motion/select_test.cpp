@@ -46,14 +46,20 @@ TEST(McResetOps, NoBackendAnswersNotAvailable) {
     mc_free_info(info);
 }
 
-TEST(McSelectBackend, UnregisteredBackendFailsClearly) {
+TEST(McSelectBackend, EveryKindHasItsBuiltinBackend) {
+    // Without substitutes every device word selects a backend of the
+    // library's own: none answers "not available" any more.
     fake_unregister();
     McInfo* info = mc_alloc_info();
     testing_support::CaptureMessages messages;
-    EXPECT_EQ(mc_select_backend(nullptr, info, "/dev/ttyS0"), ERR_MC_NOT_AVAIL);
-    EXPECT_EQ(messages.text(), "mc_select_backend: the serial motion backend is not available\n");
-    EXPECT_EQ(info->kind, MC_KIND_NONE);
-    EXPECT_EQ(gl_mc_ops.get_kind(info), MC_KIND_NONE);
+    for (const char* word : {"/dev/ttyS0", "PMAC1", "PhasorixX"}) {
+        SCOPED_TRACE(word);
+        ASSERT_EQ(mc_select_backend(nullptr, info, word), NO_ERROR);
+        EXPECT_EQ(info->kind, mc_backend_kind_of(word));
+        EXPECT_EQ(gl_mc_ops.get_kind(info), info->kind);
+    }
+    EXPECT_EQ(messages.text(), "");
+    mc_install_reset_ops();
     mc_free_info(info);
 }
 
