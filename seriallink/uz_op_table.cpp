@@ -91,6 +91,12 @@ constexpr uz_op_t k_ops[] = {
     {"uz_write_llcMode",       "LLC_MODE_SET",     S, S, R, R,  bytes, none,             UZ_CHECK_NONE},
     {"uz_read_llcMode",        "LLC_MODE_READ",    S, S, R, R,  none,  u8,               UZ_CHECK_NONE},
     {"uz_llc_stable",          "LLC_STABLE",       N, S, N, S,  none,  u8,               UZ_CHECK_NONE},
+    // PIFOC currents and compensation
+    {"uz_pc_adc_set",          "PC_ADC_SET",       S, R, R, R,  bytes, none,             UZ_CHECK_NONE},
+    {"uz_pc_adc_read",         "PC_ADC_READ",      S, R, R, R,  u8,    uz_enc_t::raw,    UZ_CHECK_NONE},
+    {"uz_pc_ramp_done",        "PC_RAMP_DONE",     S, R, R, R,  none,  none,             UZ_CHECK_NONE},
+    {"uz_pc_read",             "PC_READ",          S, R, R, R,  none,  uz_enc_t::raw,    UZ_CHECK_NONE},
+    {"uz_ramp_comp_load",      "RAMP_COMP_LOAD",   S, R, R, R,  bytes, none,             UZ_CHECK_NONE},
     // Board-6 shutter
     {"uz_shutter_state",       "SHUTTER_STATE",    N, N, N, S,  u8,    none,             UZ_CHECK_NONE},
     {"uz_shutter_output",      "SHUTTER_OUTPUT",   N, N, N, S,  u8,    none,             UZ_CHECK_NONE},

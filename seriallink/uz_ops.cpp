@@ -8,6 +8,7 @@
 #include "calibration/cal_names.h"
 #include "errors/err_codes.h"
 #include "platform/clock.h"
+#include "seriallink/uz_board_error.h"
 #include "seriallink/uz_op_table.h"
 #include "seriallink/uz_ramp_cmds.h"
 #include "util/byteorder.h"
@@ -101,7 +102,15 @@ int32_t uz_adc_p15_read(SystemInfo* si, uint8_t* raw) { return query(si, "uz_adc
 int32_t uz_adc_p200_read(SystemInfo* si, uint8_t* raw) { return query(si, "uz_adc_p200_read", raw); }
 int32_t uz_syserr(SystemInfo* si, uint8_t* error) { return query(si, "uz_syserr", error); }
 int32_t uz_pzt_chk(SystemInfo* si, uint8_t* status) { return query(si, "uz_pzt_chk", status); }
-int32_t uz_pzt_power(SystemInfo* si, uint8_t on) { return run(si, "uz_pzt_power", on); }
+int32_t uz_pzt_power(SystemInfo* si, uint8_t on) {
+    uz_op_result_t r;
+    const int32_t err = run(si, "uz_pzt_power", on, {}, &r);
+    // The PIFOC hangs on the PZT power of boards 1 and 7 only.
+    if (err == NO_ERROR && r.sent && (si->instrBdType == CAL_BOARD_WEZEN || si->instrBdType == CAL_BOARD_FTP)) {
+        si->link.pifocPowered = on != 0 ? 1 : 0;
+    }
+    return err;
+}
 int32_t uz_reset_uart(SystemInfo* si) { return run(si, "uz_reset_uart"); }
 
 int32_t uz_read_io(SystemInfo* si, int32_t address, uint8_t* value) {
@@ -223,3 +232,42 @@ int32_t uz_pifoc_reset(SystemInfo* si, uint16_t value, uint8_t flag) {
 // --- board-6 shutter ---
 int32_t uz_shutter_state(SystemInfo* si, uint8_t on) { return run(si, "uz_shutter_state", on); }
 int32_t uz_shutter_output(SystemInfo* si, uint8_t code) { return run(si, "uz_shutter_output", code); }
+
+// --- PIFOC currents and compensation ---
+int32_t uz_pc_adc_set(SystemInfo* si, uint8_t a, uint8_t b, uint8_t c, uint16_t count) {
+    const auto bytes = uz_pc_adc_set_params(a, b, c, count);
+    return run(si, "uz_pc_adc_set", 0, bytes);
+}
+
+int32_t uz_pc_adc_read(SystemInfo* si, int32_t* reading) {
+    if (reading == nullptr) return ERR_INVALID_PARAM;
+    *reading = 0;
+    uz_op_result_t r;
+    const int32_t err = run(si, "uz_pc_adc_read", 0, {}, &r);
+    if (err != NO_ERROR || !r.sent) return err;
+    uz_pc_adc_reading_t answer;
+    uz_decode_pc_adc_read(std::span<const uint8_t>(r.answer + 1, UZ_PC_ADC_READ_BYTES), &answer);
+    if (answer.status != 0) return uz_board_error(answer.status, si->instrBdType, true);
+    *reading = answer.reading;
+    return NO_ERROR;
+}
+
+int32_t uz_pc_ramp_done(SystemInfo* si) { return run(si, "uz_pc_ramp_done"); }
+
+int32_t uz_pc_read(SystemInfo* si, uz_pc_currents_t* currents) {
+    if (currents == nullptr) return ERR_INVALID_PARAM;
+    *currents = uz_pc_currents_t{};
+    uz_op_result_t r;
+    const int32_t err = run(si, "uz_pc_read", 0, {}, &r);
+    if (err != NO_ERROR || !r.sent) return err;
+    uz_pc_currents_t answer;
+    uz_decode_pc_read(std::span<const uint8_t>(r.answer + 1, UZ_PC_READ_BYTES), &answer);
+    if (answer.status != 0) return uz_board_error(answer.status, si->instrBdType, true);
+    *currents = answer;
+    return NO_ERROR;
+}
+
+int32_t uz_ramp_comp_load(SystemInfo* si, int32_t compGain, int32_t compFilter) {
+    const auto bytes = uz_ramp_comp_load_params(compGain, compFilter);
+    return run(si, "uz_ramp_comp_load", 0, bytes);
+}

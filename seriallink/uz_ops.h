@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "kelm/calibration/system_info.h"
+#include "kelm/seriallink/uz_pifoc_answer.h"
 
 // --- EEPROM identity ---
 // Stores the instrument's serial number in the board's EEPROM.
@@ -71,7 +72,8 @@ int32_t uz_adc_p200_read(SystemInfo* instrument, uint8_t* raw);
 int32_t uz_syserr(SystemInfo* instrument, uint8_t* error);
 // The PZT check byte (uz_board_error decodes it). Boards 1 and 3 only.
 int32_t uz_pzt_chk(SystemInfo* instrument, uint8_t* status);
-// Switches the PZT power on (1) or off (0). Boards 1 and 3 only.
+// Switches the PZT power on (1) or off (0). Boards 1 and 3 only. On
+// board 1 a sent command is recorded in link.pifocPowered.
 int32_t uz_pzt_power(SystemInfo* instrument, uint8_t on);
 // Resets the board's serial interface.
 int32_t uz_reset_uart(SystemInfo* instrument);
@@ -172,6 +174,22 @@ int32_t uz_read_llcMode(SystemInfo* instrument, uint8_t* mode);
 // Non-zero once the light has settled (boards 3 and 6); other serial boards
 // send nothing and answer 0, not settled.
 int32_t uz_llc_stable(SystemInfo* instrument, uint8_t* settled);
+
+// --- PIFOC currents and compensation (board type 1 only, others
+// ERR_WRONG_INSTR_BOARD) ---
+/// Sets the board's PIFOC current ADC up: three bytes and a 16-bit count
+/// (uz_pc_adc_set_params).
+int32_t uz_pc_adc_set(SystemInfo* instrument, uint8_t a, uint8_t b, uint8_t c, uint16_t count);
+/// One PIFOC current reading (parameter 0). A non-zero status byte gives
+/// the board's error for it (uz_board_error) and `reading` 0.
+int32_t uz_pc_adc_read(SystemInfo* instrument, int32_t* reading);
+/// Tells the board that the compensated scan is done.
+int32_t uz_pc_ramp_done(SystemInfo* instrument);
+/// The PIFOC currents of the last compensated scan; cleared first. A
+/// non-zero status byte gives the board's error for it (uz_board_error).
+int32_t uz_pc_read(SystemInfo* instrument, uz_pc_currents_t* currents);
+/// Sends a ramp's PIFOC compensation gain and filter.
+int32_t uz_ramp_comp_load(SystemInfo* instrument, int32_t compGain, int32_t compFilter);
 
 // --- board-6 shutter (other serial boards: nothing) ---
 // The shutter gate or integration control: 1 on, 0 off.
