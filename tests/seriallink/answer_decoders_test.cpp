@@ -11,12 +11,63 @@
 
 #include "errors/err_codes.h"
 #include "seriallink/temp_answer.h"
+#include "seriallink/uz_pifoc_answer.h"
 #include "seriallink/temp_comm.h"
 #include "seriallink/wm_answer.h"
 #include "seriallink/wm_comm.h"
 #include "seriallink/wm_status_answer.h"
 
 namespace {
+
+TEST(PifocCurrentAnswers, AdcReadingIsStatusThenASigned32BitValue) {
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool ok;
+        uint8_t status;
+        int32_t reading;
+    } cases[] = {
+        {{0, 0, 0, 0x02, 0x71}, true, 0, 625},
+        {{0, 0xFF, 0xE1, 0x7B, 0x80}, true, 0, -2000000},
+        {{3, 0x80, 0, 0, 0}, true, 3, std::numeric_limits<int32_t>::min()},
+        {{0, 0x7F, 0xFF, 0xFF, 0xFF, 0xAA}, true, 0, std::numeric_limits<int32_t>::max()},
+        {{0, 1, 2, 3}, false, 0, 0},
+        {{}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uz_pc_adc_reading_t r{9, 9};
+        EXPECT_EQ(uz_decode_pc_adc_read(c.bytes, &r), c.ok) << c.bytes.size();
+        EXPECT_EQ(r.status, c.ok ? c.status : 9);
+        EXPECT_EQ(r.reading, c.ok ? c.reading : 9);
+    }
+    EXPECT_FALSE(uz_decode_pc_adc_read(std::vector<uint8_t>(5, 0), nullptr));
+}
+
+TEST(PifocCurrentAnswers, ScanCurrentsAreStatusTwo16AndFive32BitValues) {
+    std::vector<uint8_t> bytes{1, 0x01, 0x02, 0xFF, 0xFE};
+    for (int32_t v : {-1, 7, 100000, -35000, 0x01020304}) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+    }
+    uz_pc_currents_t c;
+    ASSERT_TRUE(uz_decode_pc_read(bytes, &c));
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.words[0], 0x0102);
+    EXPECT_EQ(c.words[1], 0xFFFE);
+    EXPECT_EQ(c.values[0], -1);
+    EXPECT_EQ(c.values[1], 7);
+    EXPECT_EQ(c.first, 100000);
+    EXPECT_EQ(c.mid, -35000);
+    EXPECT_EQ(c.last, 0x01020304);
+    bytes.pop_back();
+    uz_pc_currents_t untouched;
+    untouched.mid = 5;
+    EXPECT_FALSE(uz_decode_pc_read(bytes, &untouched));
+    EXPECT_EQ(untouched.mid, 5);
+}
+
+TEST(PifocCurrentAnswers, ParameterLayouts) {
+    EXPECT_EQ(uz_pc_adc_set_params(1, 2, 1, 625), (std::array<uint8_t, 5>{1, 2, 1, 0x02, 0x71}));
+    EXPECT_EQ(uz_ramp_comp_load_params(2, -1), (std::array<uint8_t, 8>{0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
 
 TEST(WaveMonitorAnswer, AcknowledgementByte) {
     EXPECT_EQ(wm_ack_result(WM_ACK), NO_ERROR);

@@ -9,6 +9,7 @@
 
 #include "board_fixture.h"
 #include "platform/clock.h"
+#include "seriallink/uz_board_error.h"
 #include "seriallink/uz_op_table.h"
 #include "seriallink/uz_ops.h"
 #include "seriallink/uz_event.h"
@@ -111,6 +112,16 @@ std::vector<OpCase> op_cases() {
         {"pzt3_disconnect", write_op<uint8_t>(uz_pzt3_disconnect, 1), "PZT3_DISCONNECT", {1}, "SRRR"},
         {"read_llcMode", read_op(uz_read_llcMode), "LLC_MODE_READ", {}, "SSRR", value_of("LLC_MODE", {2}), 2},
         {"llc_stable", read_op(uz_llc_stable), "LLC_STABLE", {}, "NSNS", value_of("LLC_STABLE", {1}), 1},
+        {"pc_adc_set", write_op<uint8_t, uint8_t, uint8_t, uint16_t>(uz_pc_adc_set, 1, 2, 1, 625), "PC_ADC_SET",
+         {1, 2, 1, 0x02, 0x71}, "SRRR"},
+        {"pc_adc_read", read_op(uz_pc_adc_read), "PC_ADC_READ", {0}, "SRRR",
+         value_of("PC_ADC", {0, 0xFF, 0xFF, 0xFF, 0xFE}), 0xFFFFFFFEu},
+        {"pc_ramp_done", write_op(uz_pc_ramp_done), "PC_RAMP_DONE", {}, "SRRR"},
+        {"pc_read", [](SystemInfo* si, uint32_t& v) { uz_pc_currents_t c; const int32_t e = uz_pc_read(si, &c); v = static_cast<uint32_t>(c.mid); return e; },
+         "PC_READ", {}, "SRRR",
+         value_of("PC", {0, 0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0x88, 0xB8, 0, 0, 0, 7}), 35000},
+        {"ramp_comp_load", write_op<int32_t, int32_t>(uz_ramp_comp_load, 2, 3), "RAMP_COMP_LOAD",
+         {0, 0, 0, 2, 0, 0, 0, 3}, "SRRR"},
         {"shutter_state", write_op<uint8_t>(uz_shutter_state, 1), "SHUTTER_STATE", {1}, "NNNS"},
         {"shutter_output", write_op<uint8_t>(uz_shutter_output, 7), "SHUTTER_OUTPUT", {7}, "NNNS"},
     };
@@ -407,6 +418,31 @@ TEST_F(Board1Ops, MotorMovesAndReportsItsPositionWhenAsked) {
 }
 
 // PIFOC level and reset follow the system type, whatever the board.
+// The PZT power on board 1 records whether the PIFOC is powered; a status
+// byte in a current reading is the board's error.
+TEST_F(Board1Ops, PztPowerAndCurrentStatus) {
+    ASSERT_EQ(uz_pzt_power(si, 1), NO_ERROR);
+    EXPECT_EQ(si->link.pifocPowered, 1);
+    sim.nak_next(3);
+    EXPECT_NE(uz_pzt_power(si, 0), NO_ERROR);
+    EXPECT_EQ(si->link.pifocPowered, 1) << "a failed command changes nothing";
+    ASSERT_EQ(uz_pzt_power(si, 0), NO_ERROR);
+    EXPECT_EQ(si->link.pifocPowered, 0);
+
+    sim.with_state([](BoardState& s) { s.set_value("PC_ADC", {2, 0, 0, 0, 9}); });
+    int32_t reading = 5;
+    testing_support::CaptureMessages quiet;
+    EXPECT_EQ(uz_pc_adc_read(si, &reading), uz_board_error(2, 1, false));
+    EXPECT_EQ(reading, 0);
+    std::vector<uint8_t> answer(25, 0);
+    answer[0] = 2;
+    answer[20] = 9;
+    sim.with_state([&](BoardState& s) { s.set_value("PC", answer); });
+    uz_pc_currents_t currents;
+    EXPECT_EQ(uz_pc_read(si, &currents), uz_board_error(2, 1, false));
+    EXPECT_EQ(currents.mid, 0);
+}
+
 TEST(BoardPifoc, LevelAndResetFollowTheSystemType) {
     struct Case {
         int32_t board;
