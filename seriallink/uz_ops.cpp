@@ -239,32 +239,39 @@ int32_t uz_pc_adc_set(SystemInfo* si, uint8_t a, uint8_t b, uint8_t c, uint16_t 
     return run(si, "uz_pc_adc_set", 0, bytes);
 }
 
+namespace {
+
+// A PIFOC current query: the row's answer decoded into `Answer`, whose
+// non-zero status byte is the board's error.
+template <typename Answer>
+int32_t status_query(SystemInfo* si, std::string_view name, bool (*decode)(std::span<const uint8_t>, Answer*),
+                     Answer& out) {
+    out = Answer{};
+    uz_op_result_t r;
+    const int32_t err = run(si, name, 0, {}, &r);
+    if (err != NO_ERROR || !r.sent) return err;
+    Answer answer;
+    decode(std::span<const uint8_t>(r.answer + 1, sizeof r.answer - 1), &answer);
+    if (answer.status != 0) return uz_board_error(answer.status, si->instrBdType, true);
+    out = answer;
+    return NO_ERROR;
+}
+
+}  // namespace
+
 int32_t uz_pc_adc_read(SystemInfo* si, int32_t* reading) {
     if (reading == nullptr) return ERR_INVALID_PARAM;
-    *reading = 0;
-    uz_op_result_t r;
-    const int32_t err = run(si, "uz_pc_adc_read", 0, {}, &r);
-    if (err != NO_ERROR || !r.sent) return err;
     uz_pc_adc_reading_t answer;
-    uz_decode_pc_adc_read(std::span<const uint8_t>(r.answer + 1, UZ_PC_ADC_READ_BYTES), &answer);
-    if (answer.status != 0) return uz_board_error(answer.status, si->instrBdType, true);
+    const int32_t err = status_query(si, "uz_pc_adc_read", uz_decode_pc_adc_read, answer);
     *reading = answer.reading;
-    return NO_ERROR;
+    return err;
 }
 
 int32_t uz_pc_ramp_done(SystemInfo* si) { return run(si, "uz_pc_ramp_done"); }
 
 int32_t uz_pc_read(SystemInfo* si, uz_pc_currents_t* currents) {
     if (currents == nullptr) return ERR_INVALID_PARAM;
-    *currents = uz_pc_currents_t{};
-    uz_op_result_t r;
-    const int32_t err = run(si, "uz_pc_read", 0, {}, &r);
-    if (err != NO_ERROR || !r.sent) return err;
-    uz_pc_currents_t answer;
-    uz_decode_pc_read(std::span<const uint8_t>(r.answer + 1, UZ_PC_READ_BYTES), &answer);
-    if (answer.status != 0) return uz_board_error(answer.status, si->instrBdType, true);
-    *currents = answer;
-    return NO_ERROR;
+    return status_query(si, "uz_pc_read", uz_decode_pc_read, *currents);
 }
 
 int32_t uz_ramp_comp_load(SystemInfo* si, int32_t compGain, int32_t compFilter) {

@@ -18,12 +18,6 @@ constexpr int32_t kSecondMs = 1000;
 constexpr int32_t kAbortPauseMs = 5;
 constexpr double kIdleWaitS = 3.0;
 
-int32_t refusal(const SystemInfo* si) {
-    if (si == nullptr) return ERR_INVALID_PARAM;
-    if (kelm::pifoc_on_can(si)) return ERR_WRONG_INSTR_BOARD;
-    return si->pifocInfo == nullptr ? ERR_INVALID_PARAM : NO_ERROR;
-}
-
 void report(qv_progress_fn progress, int32_t remaining) {
     if (progress != nullptr) progress(remaining);
 }
@@ -76,7 +70,7 @@ int32_t ramp_seconds(const rr_ramp_t& ramp, bool rounded) {
 }  // namespace
 
 int32_t qv_cook_pifoc(SystemInfo* si, qv_progress_fn progress) {
-    if (int32_t err = refusal(si); err != NO_ERROR) return err;
+    if (int32_t err = kelm::pifoc_board_refusal(si); err != NO_ERROR) return err;
     int32_t err = hold_level(si, 50000, 5, 12, 3, progress);
     if (err == NO_ERROR) err = hold_level(si, 10000, 7, 7, 5, progress);
     err = restore_level(si, err);
@@ -85,7 +79,7 @@ int32_t qv_cook_pifoc(SystemInfo* si, qv_progress_fn progress) {
 }
 
 int32_t qv_cook_pifoc_by_ramp(SystemInfo* si, int32_t repeat, qv_progress_fn progress) {
-    if (int32_t err = refusal(si); err != NO_ERROR) return err;
+    if (int32_t err = kelm::pifoc_board_refusal(si); err != NO_ERROR) return err;
     const int32_t index = rr_find_ramp(si, RR_RAMP_SWLI, 0, 25.0, -1, 0, 0);
     int32_t err = NO_ERROR;
     if (index >= 0) {
@@ -106,7 +100,7 @@ int32_t qv_cook_pifoc_by_ramp(SystemInfo* si, int32_t repeat, qv_progress_fn pro
 }
 
 int32_t qv_pifoc_comp_deglitch(SystemInfo* si, qv_progress_fn progress) {
-    if (int32_t err = refusal(si); err != NO_ERROR) return err;
+    if (int32_t err = kelm::pifoc_board_refusal(si); err != NO_ERROR) return err;
     if (si->ramps.set == nullptr || si->ramps.count <= 0) return ERR_NO_RAMP_INFO;
     const int32_t index = rr_find_ramp(si, RR_RAMP_SWLI, 0, 10.2, -1, 0, 0);
     if (index < 0) return ERR_NO_RAMP_INFO;

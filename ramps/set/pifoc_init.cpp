@@ -66,9 +66,7 @@ void log_start(SystemInfo* si) {
 }  // namespace
 
 int32_t qv_init_pifoc(SystemInfo* si) {
-    if (si == nullptr) return ERR_INVALID_PARAM;
-    if (kelm::pifoc_on_can(si)) return ERR_WRONG_INSTR_BOARD;
-    if (si->pifocInfo == nullptr) return ERR_INVALID_PARAM;
+    if (int32_t err = kelm::pifoc_board_refusal(si); err != NO_ERROR) return err;
     if (si->ramps.set == nullptr || si->ramps.count <= 0) return ERR_NO_RAMP_INFO;
     PifocInfo& p = *si->pifocInfo;
     PifocRunState& run = p.run;

@@ -15,12 +15,6 @@ constexpr int32_t kMaxLevel = 65535;
 // Board software from this version switches the PZT type.
 constexpr int32_t kFirstTypeSwitchVersion = 4;
 
-int32_t refusal(const SystemInfo* si) {
-    if (si == nullptr) return ERR_INVALID_PARAM;
-    if (kelm::pifoc_on_can(si)) return ERR_WRONG_INSTR_BOARD;
-    return si->pifocInfo == nullptr ? ERR_INVALID_PARAM : NO_ERROR;
-}
-
 // Power off, the board's PZT type, power on.
 int32_t switch_type(SystemInfo* si, int32_t mode) {
     if (int32_t err = uz_pzt_power(si, 0); err != NO_ERROR) return err;
@@ -36,7 +30,7 @@ void kelm::pifoc_settle(const SystemInfo* si) {
 }
 
 int32_t qv_set_pifoc_level(SystemInfo* si, int32_t level, int32_t settle) {
-    if (int32_t err = refusal(si); err != NO_ERROR) return err;
+    if (int32_t err = kelm::pifoc_board_refusal(si); err != NO_ERROR) return err;
     if (level < 0 || level > kMaxLevel) return ERR_PARAM_OUT_OF_RANGE;
     if (int32_t err = uz_pifoc_level(si, static_cast<uint16_t>(level)); err != NO_ERROR) return err;
     si->pifocInfo->run.levelTime = kelm::pifoc_clock_seconds();
@@ -45,7 +39,7 @@ int32_t qv_set_pifoc_level(SystemInfo* si, int32_t level, int32_t settle) {
 }
 
 int32_t qv_set_pifoc_mode(SystemInfo* si, int32_t mode, int32_t levelKind) {
-    if (int32_t err = refusal(si); err != NO_ERROR) return err;
+    if (int32_t err = kelm::pifoc_board_refusal(si); err != NO_ERROR) return err;
     PifocRunState& run = si->pifocInfo->run;
     if (mode != si->instr.pifocMode && si->instrBdVersion >= kFirstTypeSwitchVersion) {
         if (si->instr.pifocMode == 1) {

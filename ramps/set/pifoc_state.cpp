@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "calibration/cal_names.h"
+#include "errors/err_codes.h"
 #include "ramps/set/pifoc.h"
 #include "platform/clock.h"
 #include "util/dirs.h"
@@ -72,6 +73,12 @@ double pifoc_clock_seconds() { return static_cast<double>(plat::clock().monotoni
 int64_t pifoc_now() { return static_cast<int64_t>(plat::clock().wall_time()); }
 
 bool pifoc_on_can(const SystemInfo* si) { return si->instrBdType == CAL_BOARD_CAN; }
+
+int32_t pifoc_board_refusal(const SystemInfo* si) {
+    if (si == nullptr) return ERR_INVALID_PARAM;
+    if (pifoc_on_can(si)) return ERR_WRONG_INSTR_BOARD;
+    return si->pifocInfo == nullptr ? ERR_INVALID_PARAM : NO_ERROR;
+}
 
 std::string pifoc_file_path(const char* name, int32_t id) {
     const char* config = u_config_dir();

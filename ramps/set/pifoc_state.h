@@ -46,6 +46,9 @@ void pifoc_settle(const SystemInfo* instrument);
 
 // Whether the instrument is on the CAN network (refused by every operation).
 bool pifoc_on_can(const SystemInfo* instrument);
+// The refusal of the board operations: ERR_WRONG_INSTR_BOARD on CAN,
+// ERR_INVALID_PARAM without an instrument or pifocInfo, else NO_ERROR.
+int32_t pifoc_board_refusal(const SystemInfo* instrument);
 
 // "<configuration>/ramps/<name>.<id>", or "./<name>.<id>" without a
 // configuration directory.
