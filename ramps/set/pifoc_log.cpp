@@ -10,6 +10,7 @@
 #include "errors/err_name.h"
 #include "errors/log.h"
 #include "errors/msg.h"
+#include "platform/c_numbers.h"
 #include "platform/clock.h"
 #include "ramps/set/pifoc.h"
 #include "ramps/set/pifoc_state.h"
@@ -24,8 +25,10 @@ constexpr const char* kHeader =
     "# (secs)   (uA)       (um)   (uA)    (uA)    (uA)                          \n"
     "#------- ------- ---- ---- ------- ------- ------- ------ -------- --------\n";
 
+// Log lines have '.' as their decimal point whatever the host's locale.
 template <typename... Args>
 std::string format(const char* fmt, Args... args) {
+    const plat::ScopedCNumbers c_numbers;
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, fmt, args...);
     return buffer;
