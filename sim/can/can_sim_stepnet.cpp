@@ -20,7 +20,7 @@ constexpr uint16_t kPosition = 0x2240;
 constexpr uint32_t kFaultBits = 0xA0;
 constexpr uint32_t kResetBit = 1u << 2;
 
-uint32_t on_control(Node& n, const Bytes& v) {
+uint32_t on_stepnet_control(Node& n, const Bytes& v) {
     const bool bit2 = !v.empty() && (v[0] & kResetBit) != 0;
     const bool falling = !bit2 && n.param("control_bit2") != 0;
     n.params["control_bit2"] = bit2 ? 1 : 0;
@@ -36,7 +36,7 @@ void stepnet(Node& n) {
     n.set_value(kStatus, 0, 0x0000, 2);
     n.set_value(kControl, 0, 0x0001, 2);  // enabled
     n.set_value(kPosition, 0, 0, 4);
-    n.hooks[object_key(kControl, 0)].onWrite = on_control;
+    n.hooks[object_key(kControl, 0)].onWrite = on_stepnet_control;
 }
 
 }  // namespace can_sim
