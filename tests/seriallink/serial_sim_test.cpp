@@ -180,8 +180,6 @@ TEST_F(SimOverPort, WaitsForAConditionOnTheReceiveLog) {
     EXPECT_FALSE(sim->wait_log([](std::string_view log) { return log.find("never") != std::string_view::npos; }, 20));
 }
 
-}  // namespace
-
 TEST_F(SimOverPort, AHungUpLineFailsEveryUseAtOnce) {
     open(std::make_unique<TestDevice>());
     send("ID?\r");
@@ -202,3 +200,5 @@ TEST_F(SimOverPort, AHungUpLineFailsEveryUseAtOnce) {
     EXPECT_EQ(sio_clear_buffer(port), 1);
     EXPECT_EQ(sim->received(), "ID?\r") << "the device got nothing after the hang-up";
 }
+
+}  // namespace
