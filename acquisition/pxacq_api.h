@@ -71,7 +71,8 @@ KELM_VENDOR_VISIBLE int32_t OpenDevice(void);
 KELM_VENDOR_VISIBLE int32_t CloseDevice(void);
 KELM_VENDOR_VISIBLE int32_t ReadDevice(PxAcqReadBlock* block);
 KELM_VENDOR_VISIBLE int32_t AcquireStart(PxAcqGrabBlock* block);
-KELM_VENDOR_VISIBLE void AcquireStop(void);
+// Non-zero when acquisition stopped, 0 on failure (GetLastAcqError tells why).
+KELM_VENDOR_VISIBLE int32_t AcquireStop(void);
 KELM_VENDOR_VISIBLE int32_t AcqDeviceQuery(const char* parameter, double* value);
 // `value` points to a double, or to a NUL-terminated text for "CFG FILE PATH".
 KELM_VENDOR_VISIBLE int32_t AcqDeviceSet(const char* parameter, const void* value);

@@ -441,11 +441,13 @@ int32_t AcquireStart(PxAcqGrabBlock* block) {
     }
 }
 
-void AcquireStop(void) {
+int32_t AcquireStop(void) {
     const Call call = enter("AcquireStop");
+    if (call.faulted) return 0;
     if (g_model.frame_rate > 0 && g_model.continuous)
         kelm_sim::core().log("frames %d, lost %lld", g_model.next_frame, static_cast<long long>(g_model.lost_frames));
     g_model.continuous = false;
+    return 1;
 }
 
 int32_t AcqDeviceQuery(const char* parameter, double* value) {
