@@ -484,7 +484,12 @@ int32_t AcqDeviceSet(const char* parameter, const void* value) {
         g_model.cfg_file_path = static_cast<const char*>(value);
         return 1;
     }
-    return set(d != nullptr ? &d->params : nullptr, parameter, value);
+    const int32_t result = set(d != nullptr ? &d->params : nullptr, parameter, value);
+    // The camera applies the manual shutter to the running mode, where it is read back.
+    if (result != 0 && std::strcmp(parameter, "MAN SHUTTER") == 0) {
+        if (pxacq_sim::Mode* m = g_model.current_mode()) m->params["MAN SHUTTER"] = *static_cast<const double*>(value);
+    }
+    return result;
 }
 
 int32_t GetLastAcqError(void) {
