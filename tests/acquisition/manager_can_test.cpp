@@ -4,8 +4,10 @@
 // and the illumination diode.
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "acquisition/frame_buffer.h"
+#include "acquisition/manager/frame_grabber.h"
 #include "can/can_dll.h"
 #include "platform/event.h"
 #include "tests/acquisition/manager_fixture.h"
@@ -227,6 +229,74 @@ TEST_F(AcqCan, LiveViewingAndTheBridgeAfterATimeOut) {
     EXPECT_EQ(pl_copy_fb(si_.get(), &store), ERR_ACQ_TIMEOUT);
     EXPECT_TRUE(acq_copy_event()->is_set());
     fb_free(&store);
+}
+
+// The front operations' trigger: the bridge's frame-grabber trigger in two
+// bytes (firmware after 1.11) or one, left alone with PIFOC types 1 and 2.
+TEST_F(AcqCan, FrontTriggerOnTheBridge) {
+    take_over(23);
+    struct Case {
+        const char* name;
+        uint16_t minor;
+        int32_t pifocType;
+        int32_t mode;
+        std::vector<uint8_t> trigger;  // 0x2010:5 afterwards
+        const char* grabber;
+    };
+    const Case cases[] = {
+        {"free running, newer firmware", 12, 0, 0, {1, 0}, "AcqDeviceSet(TRIGGER MODE, 1.000000)\n"},
+        {"free running, older firmware", 11, 0, 2, {1}, "AcqDeviceSet(TRIGGER MODE, 1.000000)\n"},
+        {"triggered, newer firmware", 12, 0, 1, {0, 0}, "AcqDeviceSet(TRIGGER MODE, 2.000000)\n"},
+        {"triggered, older firmware", 11, 0, 1, {0}, "AcqDeviceSet(TRIGGER MODE, 2.000000)\n"},
+        {"PIFOC type 1", 12, 1, 0, {0x77, 0x77}, "AcqDeviceSet(TRIGGER MODE, 1.000000)\n"},
+        {"PIFOC type 2", 12, 2, 0, {0x77, 0x77}, "AcqDeviceSet(TRIGGER MODE, 1.000000)\n"},
+        {"PIFOC type 3", 12, 3, 0, {1, 0}, "AcqDeviceSet(TRIGGER MODE, 1.000000)\n"},
+        {"PIFOC type 1, triggered", 12, 1, 1, {0, 0}, "AcqDeviceSet(TRIGGER MODE, 2.000000)\n"},
+    };
+    PifocInfo pifoc{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        info_.firmwareMinor = c.minor;
+        pifoc.type = c.pifocType;
+        si_->pifocInfo = c.pifocType != 0 ? &pifoc : nullptr;
+        ASSERT_EQ(sim_.set_value(CAN_NODE_ID_RAMP, 0x2010, 5, 0x7777, 2), 0);
+        bench.mark();
+        EXPECT_EQ(fg_set_trigger(si_.get(), c.mode), NO_ERROR);
+        EXPECT_EQ(sim_.object(CAN_NODE_ID_RAMP, 0x2010, 5), c.trigger);
+        EXPECT_EQ(bench.calls(), c.grabber);
+    }
+    si_->pifocInfo = nullptr;
+}
+
+int32_t no_stop() { return NO_ERROR; }
+int32_t refuse_suspend(bool) { return ERR_CAN_BRIDGE_ERROR; }
+
+// The light control is suspended around a mode change only on the listed
+// system types whose focus ND-wheel node is present.
+TEST_F(AcqCan, FrontSelectModeSuspendsTheLightControl) {
+    struct Case {
+        int32_t systemType;
+        uint8_t node;
+        int32_t suspended;
+    };
+    const Case cases[] = {{23, 1, 1}, {23, 0, 0}, {33, 1, 1}, {22, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "system " << c.systemType << ", node " << int{c.node});
+        take_over(c.systemType);
+        si_->can.hasFocusNdw = c.node;
+        g_suspended = g_resumed = 0;
+        upcall_install_agc_control(no_stop, record_suspend);
+        EXPECT_EQ(fg_select_mode(si_.get(), false), NO_ERROR);
+        EXPECT_EQ(g_suspended.load(), c.suspended);
+        EXPECT_EQ(g_resumed.load(), c.suspended);
+        upcall_install_agc_control(no_stop, refuse_suspend);
+        bench.mark();
+        EXPECT_EQ(fg_select_mode(si_.get(), true), c.suspended != 0 ? ERR_CAN_BRIDGE_ERROR : NO_ERROR);
+        if (c.suspended != 0) {
+            EXPECT_EQ(bench.calls(), "") << "refused before anything changed";
+        }
+        upcall_install_agc_control(nullptr, nullptr);
+    }
 }
 
 }  // namespace
