@@ -1,6 +1,8 @@
 // Frame-rate programming and the exposure code on a serial instrument
 // board: the board simulator on a pseudo-terminal with serial time on the
 // line clock, the grabber simulator for the modes' rates.
+#include "acquisition/manager/frame_grabber.h"
+#include "calibration/cal_names.h"
 #include "platform/clock.h"
 #include "tests/acquisition/manager_fixture.h"
 #include "tests/seriallink/board_fixture.h"
@@ -163,6 +165,26 @@ TEST_P(AcqBoard, LiveOnAndOffProgramTheRate) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, AcqBoard, ::testing::ValuesIn(board_test::k_boards), board_test::board_name);
 
+// The front operations program the rate of every serial board, again only when forced.
+TEST_P(AcqBoard, FrontRateProgramming) {
+    si->cameraType = 6;
+    si->acq.rateCode = 4;
+    select(37);
+    const int32_t before = writes();
+    ASSERT_EQ(fg_program_rate(si, true), NO_ERROR);
+    EXPECT_EQ(writes(), before + 2);
+    EXPECT_EQ(io(kSelectRegister), (4 + 2) * 16);
+    ASSERT_EQ(fg_program_rate(si, false), NO_ERROR);
+    EXPECT_EQ(writes(), before + 2) << "unchanged: skipped";
+    ASSERT_EQ(fg_force_rate(si), NO_ERROR);
+    EXPECT_EQ(writes(), before + 4) << "forced";
+    // Boards without rate programming have nothing to do.
+    si->instrBdType = CAL_BOARD_NONE;
+    EXPECT_EQ(fg_program_rate(si, true), NO_ERROR);
+    EXPECT_EQ(fg_force_rate(si), NO_ERROR);
+    EXPECT_EQ(writes(), before + 4);
+}
+
 class AcqDeneb : public AcqBoard {};
 
 // Board 6: the exposure code, then the integration control on; camera 9
@@ -248,6 +270,19 @@ TEST_P(AcqDeneb, LiveAndGrabExposure) {
     ASSERT_EQ(pl_grab_frames(si, 2, 0), NO_ERROR);
     EXPECT_TRUE(contains(messages.text(), " pl_grab_frames: integration period cannot be set\n"));
     EXPECT_TRUE(contains(bench.calls(), "AcquireStart(command 1, count 2, argument 0)\n"));
+}
+
+// fg_stop on board 6: the acquisition stopped and the integration control
+// switched off, whatever `grabbing` was.
+TEST_P(AcqDeneb, FrontStopSwitchesTheIntegrationOff) {
+    ASSERT_EQ(pl_send_exposure(si, 0.01), NO_ERROR);
+    ASSERT_EQ(value("SHUTTER_STATE"), 1);
+    si->acq.grabbing = 1;
+    bench.mark();
+    fg_stop(si);
+    EXPECT_EQ(value("SHUTTER_STATE"), 0);
+    EXPECT_EQ(bench.calls(), "AcquireStop()\n");
+    EXPECT_EQ(si->acq.grabbing, 1) << "left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Board6, AcqDeneb, ::testing::Values(6), board_test::board_name);
