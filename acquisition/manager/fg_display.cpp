@@ -1,4 +1,4 @@
-// The display commands, the frame-rate programming by board type and the
+// The display commands, the camera's axes, the frame-rate programming by board type and the
 // onboard result reads of the front operations.
 #include <cstring>
 
@@ -61,6 +61,13 @@ void fg_graphics_command(const void* block) {
     DisplayBlock copy{};
     std::memcpy(copy.data(), block, copy.size());
     send_display_block(copy);
+}
+
+int32_t fg_invert_xy() {
+    const AcqDllUse dll;
+    if (!dll) return 0;
+    const Figure invert = input_query(dll, "INVERTXY");
+    return invert && *invert > 0 ? 1 : 0;
 }
 
 int32_t fg_program_rate(SystemInfo* si, bool live) {

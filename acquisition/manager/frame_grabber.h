@@ -93,6 +93,9 @@ int32_t fg_display_portrait(const SystemInfo* slot);
 /// Hands an 80-byte display block to the grabber while its library is loaded.
 void fg_graphics_command(const void* block);
 
+/// 1 when the current camera reports its image axes exchanged ("INVERTXY" positive), else 0.
+int32_t fg_invert_xy();
+
 /// Programs the frame rate of the live (`live`) or grab mode into the instrument board.
 int32_t fg_program_rate(SystemInfo* slot, bool live);
 /// Programs the current frame rate into a serial board even when unchanged.

@@ -344,6 +344,23 @@ TEST_F(AcqFront, DisplayCommands) {
     EXPECT_EQ(calls(), display_log(10, {{48, 4}}));
 }
 
+TEST_F(AcqFront, InvertedAxesOfTheCurrentCamera) {
+    EXPECT_EQ(fg_invert_xy(), 0) << "not delivered";
+    const struct {
+        double value;
+        int32_t inverted;
+    } cases[] = {{1, 1}, {0, 0}, {-1, 0}, {0.5, 1}};
+    for (const auto& c : cases) {
+        {
+            const AcqDllUse dll;
+            ASSERT_EQ(dll->AcqInputDeviceSet("INVERTXY", &c.value), 1);
+        }
+        EXPECT_EQ(fg_invert_xy(), c.inverted) << c.value;
+    }
+    acq_mgrclose(si);
+    EXPECT_EQ(fg_invert_xy(), 0) << "library not loaded";
+}
+
 // --- trigger and stops ---
 
 TEST_F(AcqFront, TriggerOnASerialInstrument) {
