@@ -362,7 +362,7 @@ TEST_F(AcqStartup, TheExposureUpcallReachesTheManager) {
     EXPECT_EQ(calls(), "AcqDeviceSet(MAN SHUTTER, 32.000000)\n");
     int32_t exposure = 0;
     EXPECT_EQ(upcall_get_exposure(&exposure), NO_ERROR);
-    EXPECT_EQ(exposure, 532);  // the mode's shutter is the simulator's 0
+    EXPECT_EQ(exposure, 500);  // the shutter set above, read back from the running mode
     EXPECT_EQ(upcall_set_exposure(1), ERR_PARAM_OUT_OF_RANGE);
 }
 
