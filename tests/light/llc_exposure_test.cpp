@@ -52,14 +52,14 @@ TEST_F(LlcExposure, LevelsAreTheCamerasExposure) {
         EXPECT_EQ(channel().llcLevel, c.result == NO_ERROR ? std::max<uint16_t>(c.level, 2) : 7);
     }
 
-    // Read back: the exposure of the mode's shutter (the simulator's 0).
+    // Read back: the exposure of the mode's shutter, the last level set (100).
     for (const int32_t board : {9, 5}) {
         si->instrBdType = board;
         si->cameraType = 1;
         uint16_t level = 0;
         EXPECT_EQ(ac_llc_read(si, &level), NO_ERROR);
-        EXPECT_EQ(level, 532);
-        EXPECT_EQ(channel().llcLevel, 532);
+        EXPECT_EQ(level, 100);
+        EXPECT_EQ(channel().llcLevel, 100);
     }
 }
 
