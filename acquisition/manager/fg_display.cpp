@@ -33,6 +33,7 @@ int32_t read_onboard(int32_t kind, const matrix_window* window, void* destinatio
 }  // namespace
 
 int32_t fg_display_size(SystemInfo* si, int16_t size[2]) {
+    if (size == nullptr) return ERR_INVALID_PARAM;
     const AcqState a = fields_of(si);
     const bool own = (a.displayType & kDisplayOwnBit) != 0;
     size[0] = own ? a.displayWidth : a.grabWidth;

@@ -115,6 +115,7 @@ int32_t fg_select_camera(SystemInfo* si, int32_t which) {
 }
 
 int32_t fg_preview_grab(SystemInfo* si, bool on, int32_t* mode, int32_t* under) {
+    if (mode == nullptr || under == nullptr) return ERR_INVALID_PARAM;
     const AcqState a = fields_of(si);
     const bool listed = previews_grab_mode(si->cameraType);
     int32_t rc = NO_ERROR;

@@ -69,6 +69,7 @@ int32_t fg_set_shutter(SystemInfo* si, double value) {
 }
 
 int32_t fg_get_shutter(SystemInfo* si, double* value) {
+    if (value == nullptr) return ERR_INVALID_PARAM;
     if (const int32_t rc = pl_get_shutter(value); rc != NO_ERROR) return rc;
     if (twenty_units(si->cameraType)) *value *= kShutterStep;
     return NO_ERROR;
@@ -91,6 +92,7 @@ int32_t fg_set_exposure(SystemInfo* si, double value) {
 }
 
 int32_t fg_get_exposure(SystemInfo* si, double* value) {
+    if (value == nullptr) return ERR_INVALID_PARAM;
     const ExposureUnit unit = exposure_unit(si->cameraType);
     double shutter = 0;
     if (const int32_t rc = fg_get_shutter(si, &shutter); rc != NO_ERROR) return rc;

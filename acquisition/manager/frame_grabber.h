@@ -76,7 +76,8 @@ int32_t fg_select_camera(SystemInfo* slot, int32_t which);
 /**
  * Shows (`on`) the grab settings in live viewing, keeping the live mode and
  * sub-sampling in `*mode` and `*under`, or (off) returns to them; then
- * display command 10. ERR_INVALID_PARAM when `on` while live viewing is off.
+ * display command 10. ERR_INVALID_PARAM when `on` while live viewing is off,
+ * or (nothing done) without `mode` or `under`.
  */
 int32_t fg_preview_grab(SystemInfo* slot, bool on, int32_t* mode, int32_t* under);
 /// The window and zoom factor (1 or 2) of the image being viewed.

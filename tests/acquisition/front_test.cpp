@@ -231,6 +231,8 @@ TEST_F(AcqFront, PreviewOnListedCamera) {
     int32_t mode = -1;
     int32_t under = -1;
     ASSERT_EQ(fields().grabbing, 0);
+    EXPECT_EQ(fg_preview_grab(si, true, nullptr, &under), ERR_INVALID_PARAM);
+    EXPECT_EQ(calls(), "");
     EXPECT_EQ(fg_preview_grab(si, true, &mode, &under), ERR_INVALID_PARAM);
     EXPECT_EQ(calls(), display_log(10, {{48, 2}})) << "still sent";
     EXPECT_EQ(mode, -1);
@@ -323,6 +325,7 @@ TEST_F(AcqFront, DisplayCommands) {
         a.displayHeight = 640;
     });
     int16_t size[2] = {};
+    EXPECT_EQ(fg_display_size(si, nullptr), ERR_INVALID_PARAM);
     fg_display_size(si, size);
     EXPECT_EQ(size[0], 64) << "no display of its own: the grab image";
     EXPECT_EQ(fg_display_portrait(si), 0);
