@@ -39,7 +39,18 @@ struct PmacDrainResult {
     int64_t read = 0;        // characters read
     int32_t passes = 0;      // passes that read something
     char lastEvent = 0;      // the last of 1, 2, 3, 4, 5 or 14 met; 0 none
+    int32_t eventBelow2 = 0;  // the last event for a board below version 2
+    int32_t eventFrom2 = 0;   // the last event for a board from version 2
 };
+
+// The event (MC_EVENT_..., 4, or 0 for none) character `c` of the
+// unsolicited output means on a board of major version `major`: 1 position
+// report, the function key 2 (below version 2) or 14 (from version 2),
+// 3 reset, 4, 5 emergency stop.
+int32_t pmac_event_of_char(char c, int32_t major);
+
+// The last event the characters mean; 0 when none does.
+int32_t pmac_decode_events(std::span<const char> bytes, int32_t major);
 
 // Reads waiting output in passes of at most kPmacDrainPass characters until
 // a pass reads nothing, starting from controller state `state`; calls

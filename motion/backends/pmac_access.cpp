@@ -73,7 +73,7 @@ int32_t pmac_device(const McInfo* info) { return static_cast<int32_t>(info->hand
 intptr_t pmac_handle(int32_t device) { return intptr_t{device} ^ MC_PMAC_HANDLE_KEY; }
 PmacVersion pmac_version(const McInfo* info) { return {info->boardMajor, info->boardMinor}; }
 
-void pmac_drain_output(McInfo* info, const PmacFunctions& f) {
+PmacDrainResult pmac_drain_output(McInfo* info, const PmacFunctions& f) {
     const int32_t device = pmac_device(info);
     LibraryReader reader(f, static_cast<uint32_t>(device));
     const auto acknowledge = [&] {
@@ -83,7 +83,9 @@ void pmac_drain_output(McInfo* info, const PmacFunctions& f) {
         if (pmac_map_variable(PmacMap::interrupt, pmac_id::kEventAck, 1, version, &ack) != NO_ERROR) return;
         vendor_blocking_call(f.PmacSetVariableLong, static_cast<uint32_t>(device), ack.letter, ack.number, 0);
     };
-    info->state = pmac_drain(reader, info->state, acknowledge).state;
+    const PmacDrainResult result = pmac_drain(reader, info->state, acknowledge);
+    info->state = result.state;
+    return result;
 }
 
 int32_t pmac_failed(const char* name, int32_t err) {
@@ -94,6 +96,11 @@ int32_t pmac_failed(const char* name, int32_t err) {
 bool pmac_has_motor(const McInfo* info, int32_t axis) {
     const McAxis& a = info->axes[axis];
     return a.active != 0 && a.motorNum > 0;
+}
+
+uint32_t pmac_motor_bit(const McInfo* info, int32_t axis) {
+    const int32_t m = info->axes[axis].motorNum;
+    return pmac_has_motor(info, axis) && m <= MC_MAX_AXES ? 1u << (m - 1) : 0u;
 }
 
 int32_t pmac_axis_check(McInfo* info, int32_t axis, bool all_ok) {

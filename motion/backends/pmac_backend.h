@@ -1,8 +1,5 @@
 // The PMAC backend: its operations table and the slot functions the
-// motion layer reaches through it. Slots that need several actions of the
-// board's control program (joysticks, stops, homing, clamping, events,
-// function-key labels) are not in this table yet and answer
-// ERR_MC_NOT_AVAIL.
+// motion layer reaches through it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +31,20 @@ int32_t mc_disable_fkey_pmac(McInfo* info);
 int32_t mc_enable_pos_report_pmac(McInfo* info);
 int32_t mc_disable_pos_report_pmac(McInfo* info);
 int32_t mc_axis_pos_report_pmac(McInfo* info, int32_t axis, int32_t on);
+
+// --- joysticks, stops, homing, clamping, events ---
+int32_t mc_enable_joy_pmac(McInfo* info, int32_t axis);
+int32_t mc_disable_joy_pmac(McInfo* info, int32_t axis);
+int32_t mc_queue_joystick_pmac(McInfo* info, int32_t axis, int32_t code);
+int32_t mc_fkey_label_pmac(McInfo* info, const char* text);
+int32_t mc_stop_pmac(McInfo* info, int32_t axis);
+int32_t mc_home_multiple_axes_pmac(McInfo* info, const int32_t* axes, int32_t count, int32_t flag);
+int32_t mc_find_home_pmac(McInfo* info, int32_t axis);
+int32_t mc_z_home_pmac(McInfo* info, int32_t option);
+int32_t mc_clamp_stage_pmac(McInfo* info, int32_t axis);
+int32_t mc_unclamp_stage_pmac(McInfo* info, int32_t axis);
+int32_t mc_get_event_pmac(McInfo* info, int32_t* event, int32_t* key);
+int32_t mc_drain_events_pmac(McInfo* info);
 
 // --- status ---
 int32_t mc_get_status_pmac(McInfo* info, int32_t axis, int32_t* status);

@@ -6,6 +6,7 @@
 
 #include "motion/mc_info.h"
 #include "motion/pmac_bind.h"
+#include "motion/pmac_output.h"
 
 namespace kelm {
 
@@ -18,8 +19,8 @@ PmacVersion pmac_version(const McInfo* info);
 
 // Drains the board's unsolicited output (characters 3 and 5 set the
 // controller state; interrupt 8 is acknowledged after each pass that read
-// something, where the device's version has it).
-void pmac_drain_output(McInfo* info, const PmacFunctions& f);
+// something, where the device's version has it). Returns what it met.
+PmacDrainResult pmac_drain_output(McInfo* info, const PmacFunctions& f);
 
 // Prints "<name>() failed - <error name>" for a failure; returns `err`.
 int32_t pmac_failed(const char* name, int32_t err);
@@ -30,5 +31,11 @@ int32_t pmac_failed(const char* name, int32_t err);
 int32_t pmac_axis_check(McInfo* info, int32_t axis, bool all_ok);
 // Whether axis `axis` (0..7) is active with a motor number.
 bool pmac_has_motor(const McInfo* info, int32_t axis);
+// The motor bit of axis `axis` (bit m - 1), 0 without a motor.
+uint32_t pmac_motor_bit(const McInfo* info, int32_t axis);
+// Every motor's bit.
+inline constexpr int32_t kPmacAllMotors = -1;
+// The time-out of every action, ms.
+inline constexpr int32_t kPmacActionMs = 5000;
 
 }  // namespace kelm
