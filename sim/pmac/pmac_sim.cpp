@@ -21,6 +21,17 @@
 //   "busy_reads" n         reads of P31 that report busy after an action is
 //                          taken (-1: busy for ever)
 //   "result" n             P27 after an action is taken
+// The control program's actions, taken with the handshake:
+//   9   joystick: P(100m+51) = 2 (P71 has m) or 0 for each motor m of P72
+//   14  homing: P30 = 11; after "home_reads" reads of P22 the motors of P21
+//       have ended (P22) and found home (P23, M(100m+45)); P30 = 0
+//   5, 6  stop: P30 = 0
+//   24  clamp: M(100m+97) = 0 (P73 has m) or 2 for each motor m of P74
+//   "home_reads" n         reads of P22 until a homing ends (-1: never)
+//   "refuses" m            motor m keeps its joystick and park state
+//   "unhomed" m            motor m never finds home
+//   "homed_late" "m,n"     motor m is missing from the first n reads of P23
+//   "kill_switch" 1        P27 = 21 while a homing runs
 // A device starts with P1.P2 = 3.2 and P953 = 1; a variable never set
 // answers the default the caller passes.
 // Faults (kelm_sim_inject_fault): an export returning a value returns the
@@ -65,6 +76,8 @@ struct Device {
     int32_t toggleReads = -1;  // reads until a sent action is taken; -1 none pending
     int32_t busyLeft = 0;
     bool busyForever = false;
+    int32_t homeLeft = -1;      // reads of P22 until the homing ends; -1 none running
+    int32_t lateLeft = 0;       // reads of P23 still lacking the late motor
 
     Device() {
         vars[{'P', 1}] = Value{false, 3, 0};
@@ -81,6 +94,12 @@ struct State {
     Toggle toggle = Toggle::change;
     int32_t busyReads = 0;
     int32_t result = 0;
+    int32_t homeReads = 0;
+    int32_t refuses = 0;
+    int32_t unhomed = 0;
+    int32_t lateMotor = 0;
+    int32_t lateReads = 0;
+    bool killSwitch = false;
 };
 
 State g_state;
@@ -211,6 +230,66 @@ KeyText key_text(char letter, uint32_t number) {
     return k;
 }
 
+int32_t var_long(Device& d, char letter, uint32_t number) {
+    auto it = d.vars.find({letter, number});
+    return it == d.vars.end() ? 0 : it->second.l;
+}
+void set_long(Device& d, char letter, uint32_t number, int32_t value) { d.vars[{letter, number}] = Value{false, value, 0}; }
+
+// Sets motor variable `offset` of each motor of `motors` (but the refusing
+// one) to `on` when `chosen` has it, else to `off`.
+void per_motor(Device& d, int32_t motors, int32_t chosen, char letter, uint32_t offset, int32_t on, int32_t off) {
+    for (int32_t m = 1; m <= 8; ++m) {
+        const auto bit = static_cast<int32_t>(1u << (m - 1));
+        if ((motors & bit) == 0 || m == g_state.refuses) continue;
+        set_long(d, letter, static_cast<uint32_t>(100 * m) + offset, (chosen & bit) != 0 ? on : off);
+    }
+}
+
+// The homing's end: every requested motor has ended, those not unhomed found home.
+void end_homing(Device& d) {
+    const int32_t request = var_long(d, 'P', 21);
+    int32_t homed = 0;
+    for (int32_t m = 1; m <= 8; ++m) {
+        const auto bit = static_cast<int32_t>(1u << (m - 1));
+        if ((request & bit) == 0 || m == g_state.unhomed) continue;
+        homed |= bit;
+        set_long(d, 'M', static_cast<uint32_t>(100 * m) + 45, 1);
+    }
+    set_long(d, 'P', 22, request);
+    set_long(d, 'P', 23, homed);
+    set_long(d, 'P', 30, 0);
+    d.homeLeft = -1;
+    d.lateLeft = g_state.lateReads;
+}
+
+// The control program runs action P950.
+void run_program(Device& d) {
+    switch (var_long(d, 'P', 950)) {
+    case 9:
+        per_motor(d, var_long(d, 'P', 72), var_long(d, 'P', 71), 'P', 51, 2, 0);
+        break;
+    case 14:
+        set_long(d, 'P', 22, 0);
+        set_long(d, 'P', 23, 0);
+        set_long(d, 'P', 30, 11);
+        if (g_state.killSwitch) d.vars[{'P', 27}] = Value{false, 21, 0};
+        d.homeLeft = g_state.homeReads;
+        if (d.homeLeft == 0) end_homing(d);
+        break;
+    case 5:
+    case 6:
+        set_long(d, 'P', 30, 0);
+        d.homeLeft = -1;
+        break;
+    case 24:
+        per_motor(d, var_long(d, 'P', 74), var_long(d, 'P', 73), 'M', 97, 0, 2);
+        break;
+    default:
+        break;
+    }
+}
+
 // The control program takes the action that was sent: the toggle flag, the
 // busy word and the result change.
 void take_action(Device& d) {
@@ -220,6 +299,17 @@ void take_action(Device& d) {
     d.busyForever = g_state.busyReads < 0;
     d.busyLeft = g_state.busyReads < 0 ? 0 : g_state.busyReads;
     d.vars[{'P', 27}] = Value{false, g_state.result, 0};
+    d.vars[{'P', 31}] = Value{};  // not busy once the busy reads are used up
+    run_program(d);
+}
+
+int32_t preset_late(std::string_view value) {
+    int64_t m = 0;
+    int64_t n = 0;
+    if (!parse_int(take_field(&value), &m) || !parse_int(value, &n)) return -1;
+    g_state.lateMotor = static_cast<int32_t>(m);
+    g_state.lateReads = static_cast<int32_t>(n);
+    return 0;
 }
 
 int32_t read_long(Device& d, Key key, int32_t fallback) {
@@ -228,6 +318,10 @@ int32_t read_long(Device& d, Key key, int32_t fallback) {
         take_action(d);
     }
     if (key == Key{'P', 31} && (d.busyForever || kelm_sim::count_down(d.busyLeft) > 0)) return 1;
+    if (key == Key{'P', 22} && d.homeLeft > 0 && --d.homeLeft == 0) end_homing(d);
+    if (key == Key{'P', 23} && g_state.lateMotor > 0 && kelm_sim::count_down(d.lateLeft) > 0) {
+        return var_long(d, 'P', 23) & ~static_cast<int32_t>(1u << (g_state.lateMotor - 1));
+    }
     auto it = d.vars.find(key);
     if (it == d.vars.end()) return fallback;
     return it->second.isDouble ? static_cast<int32_t>(it->second.d) : it->second.l;
@@ -257,6 +351,11 @@ int32_t preset(std::string_view key, std::string_view value) {
     if (key == "toggle_reads" && parse_int(value, &n) && n >= 0) g_state.toggleReads = static_cast<int32_t>(n);
     else if (key == "busy_reads" && parse_int(value, &n)) g_state.busyReads = static_cast<int32_t>(n);
     else if (key == "result" && parse_int(value, &n)) g_state.result = static_cast<int32_t>(n);
+    else if (key == "home_reads" && parse_int(value, &n)) g_state.homeReads = static_cast<int32_t>(n);
+    else if (key == "refuses" && parse_int(value, &n)) g_state.refuses = static_cast<int32_t>(n);
+    else if (key == "unhomed" && parse_int(value, &n)) g_state.unhomed = static_cast<int32_t>(n);
+    else if (key == "kill_switch" && parse_int(value, &n)) g_state.killSwitch = n != 0;
+    else if (key == "homed_late") return preset_late(value);
     else if (key == "toggle" && value == "change") g_state.toggle = Toggle::change;
     else if (key == "toggle" && value == "stuck") g_state.toggle = Toggle::stuck;
     else if (key == "toggle" && value == "zero") g_state.toggle = Toggle::zero;
