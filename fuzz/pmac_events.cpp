@@ -1,0 +1,44 @@
+// The board's event characters over any bytes: the decoded event is the
+// event of the last event character for the board's version, and the
+// drain's two per-version events agree with it.
+#include <span>
+
+#include "fuzz_support.h"
+#include "motion/mc_info.h"
+#include "motion/pmac_output.h"
+
+namespace {
+
+class BytesReader : public kelm::PmacOutputReader {
+public:
+    explicit BytesReader(std::span<const char> bytes) : bytes_(bytes) {}
+    bool ready() override { return at_ < bytes_.size(); }
+    bool read_one(char* c) override {
+        if (at_ >= bytes_.size()) return false;
+        *c = bytes_[at_++];
+        return true;
+    }
+
+private:
+    std::span<const char> bytes_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kelm::fuzz;
+    quiet();
+    if (size < 1) return 0;
+    const int32_t major = data[0] % 4;
+    const std::span<const char> bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const int32_t event = kelm::pmac_decode_events(bytes, major);
+    int32_t last = 0;
+    for (auto it = bytes.rbegin(); it != bytes.rend() && last == 0; ++it) last = kelm::pmac_event_of_char(*it, major);
+    expect(event == last, "the last event character wins", event);
+    expect(event >= 0 && event <= 5, "an event of 0 to 5", event);
+    BytesReader reader(bytes);
+    const kelm::PmacDrainResult r = kelm::pmac_drain(reader, MC_STATE_READY, {});
+    expect((major < 2 ? r.eventBelow2 : r.eventFrom2) == event, "the drain decodes the same event", event);
+    return 0;
+}
