@@ -156,8 +156,10 @@ int32_t mc_home_multiple_axes_pmac(McInfo* info, const int32_t* axes, int32_t co
         if ((err = mc_queue_joystick_pmac(info, 0, MC_JOY_QUEUE_EXECUTE)) != NO_ERROR) {
             gl_msg_print("mc_home_multiple_axes_pmac: error executing queue_joystick\n");
         }
-    } else if (queued && mc_queue_joystick_pmac(info, 0, MC_JOY_QUEUE_CLEAR) != NO_ERROR) {
-        gl_msg_print("mc_push_joystick() failed clearing joystick queue - %s\n", err_name(ERR_MC_NOT_AVAIL));
+    } else if (queued) {
+        if (const int32_t e = mc_queue_joystick_pmac(info, 0, MC_JOY_QUEUE_CLEAR); e != NO_ERROR) {
+            gl_msg_print("mc_push_joystick() failed clearing joystick queue - %s\n", err_name(e));
+        }
     }
     if (err == NO_ERROR) err = mc_pmac_put_general_var_long(info, id::kHomeBits, static_cast<int32_t>(request));
     if (err == NO_ERROR) err = mc_pmac_run_action(info, kActionHome, 0, 0, kelm::kPmacActionMs);
