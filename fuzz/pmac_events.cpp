@@ -4,25 +4,17 @@
 #include <span>
 
 #include "fuzz_support.h"
+#include "pmac_bytes_reader.h"
 #include "motion/mc_info.h"
 #include "motion/pmac_output.h"
 
 namespace {
 
-class BytesReader : public kelm::PmacOutputReader {
-public:
-    explicit BytesReader(std::span<const char> bytes) : bytes_(bytes) {}
-    bool ready() override { return at_ < bytes_.size(); }
-    bool read_one(char* c) override {
-        if (at_ >= bytes_.size()) return false;
-        *c = bytes_[at_++];
-        return true;
-    }
-
-private:
-    std::span<const char> bytes_;
-    size_t at_ = 0;
-};
+// The event of one character as the board's protocol says.
+int32_t expected_event(uint8_t c, int32_t major) {
+    if (c == (major < 2 ? 2 : 14)) return 2;
+    return c == 1 || c == 3 || c == 4 || c == 5 ? c : 0;
+}
 
 }  // namespace
 
@@ -34,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const char> bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     const int32_t event = kelm::pmac_decode_events(bytes, major);
     int32_t last = 0;
-    for (auto it = bytes.rbegin(); it != bytes.rend() && last == 0; ++it) last = kelm::pmac_event_of_char(*it, major);
+    for (auto it = bytes.rbegin(); it != bytes.rend() && last == 0; ++it) last = expected_event(static_cast<uint8_t>(*it), major);
     expect(event == last, "the last event character wins", event);
     expect(event >= 0 && event <= 5, "an event of 0 to 5", event);
-    BytesReader reader(bytes);
+    PmacBytesReader reader(std::span<const uint8_t>(data + 1, size - 1));
     const kelm::PmacDrainResult r = kelm::pmac_drain(reader, MC_STATE_READY, {});
     expect((major < 2 ? r.eventBelow2 : r.eventFrom2) == event, "the drain decodes the same event", event);
     return 0;

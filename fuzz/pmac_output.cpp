@@ -6,25 +6,11 @@
 #include <span>
 
 #include "fuzz_support.h"
+#include "pmac_bytes_reader.h"
 #include "motion/mc_info.h"
 #include "motion/pmac_output.h"
 
 namespace {
-
-class BytesReader : public kelm::PmacOutputReader {
-public:
-    explicit BytesReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    bool ready() override { return at_ < bytes_.size(); }
-    bool read_one(char* c) override {
-        if (at_ >= bytes_.size()) return false;
-        *c = static_cast<char>(bytes_[at_++]);
-        return true;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t at_ = 0;
-};
 
 // The state the characters 3 and 5 leave, as the board's protocol says.
 int32_t expected_state(std::span<const uint8_t> bytes, int32_t state, bool stop_at_nul) {
@@ -45,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t start = data[0] % 3;
     const std::span<const uint8_t> output(data + 1, size - 1);
 
-    BytesReader reader(output);
+    kelm::fuzz::PmacBytesReader reader(output);
     int32_t acknowledged = 0;
     const kelm::PmacDrainResult r = kelm::pmac_drain(reader, start, [&] { ++acknowledged; });
     const auto n = static_cast<int64_t>(output.size());

@@ -4,6 +4,7 @@
 #include "errors/err_codes.h"
 #include "errors/err_name.h"
 #include "errors/msg.h"
+#include "motion/backends/pmac_common.h"
 #include "motion/mc_model.h"
 #include "motion/mc_pmac.h"
 #include "motion/pmac_vars.h"
@@ -78,3 +79,19 @@ int32_t mc_pmac_wait_for_action(McInfo* info, int32_t timeout_ms) {
     if (err != NO_ERROR) gl_msg_print("mc_pmac_wait_for_action() failed - %s\n\t%d msec\n", err_name(err), timeout_ms);
     return err;
 }
+
+namespace kelm {
+
+int32_t pmac_motor_action(McInfo* info, PmacPutLong put, int32_t bits_id, int32_t bits, int32_t concerned_id,
+                          int32_t concerned, int32_t action, int32_t refused) {
+    int32_t err = mc_pmac_put_general_var_long(info, id::kResult, 0);
+    if (err == NO_ERROR) err = put(info, bits_id, bits);
+    if (err == NO_ERROR) err = put(info, concerned_id, concerned);
+    if (err == NO_ERROR) err = mc_pmac_run_action(info, action, 0, 1, kPmacActionMs);
+    int32_t result = 0;
+    if (err == NO_ERROR) err = mc_pmac_get_general_var_long(info, id::kResult, &result);
+    if (err == NO_ERROR && result != 0) err = refused;
+    return err;
+}
+
+}  // namespace kelm

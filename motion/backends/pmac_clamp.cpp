@@ -47,13 +47,10 @@ int32_t clamp(McInfo* info, int32_t axis, bool on) {
     int32_t err = kelm::pmac_axis_check(info, axis, true);
     const bool all = axis == MC_ALL_AXES;
     const int32_t bits = all ? kelm::kPmacAllMotors : static_cast<int32_t>(err == NO_ERROR ? kelm::pmac_motor_bit(info, axis) : 0);
-    if (err == NO_ERROR) err = mc_pmac_put_general_var_long(info, id::kResult, 0);
-    if (err == NO_ERROR) err = mc_pmac_put_general_var_long(info, id::kClampBits, on ? bits : 0);
-    if (err == NO_ERROR) err = mc_pmac_put_general_var_long(info, id::kClampConcerned, bits);
-    if (err == NO_ERROR) err = mc_pmac_run_action(info, kActionClamp, 0, 1, kelm::kPmacActionMs);
-    int32_t result = 0;
-    if (err == NO_ERROR) err = mc_pmac_get_general_var_long(info, id::kResult, &result);
-    if (err == NO_ERROR && result != 0) err = ERR_MC_CLAMP_STAGE;
+    if (err == NO_ERROR) {
+        err = kelm::pmac_motor_action(info, mc_pmac_put_general_var_long, id::kClampBits, on ? bits : 0,
+                                      id::kClampConcerned, bits, kActionClamp, ERR_MC_CLAMP_STAGE);
+    }
     bool done = false;
     for (int32_t i = 0; i < MC_MAX_AXES && err == NO_ERROR && !done; ++i) {
         if ((all || i == axis) && kelm::pmac_has_motor(info, i)) err = check_park(info, i, on, &done);

@@ -38,4 +38,12 @@ inline constexpr int32_t kPmacAllMotors = -1;
 // The time-out of every action, ms.
 inline constexpr int32_t kPmacActionMs = 5000;
 
+// Writes a long variable of one map.
+using PmacPutLong = int32_t (*)(McInfo* info, int32_t id, int32_t value);
+// An action over motor bits: P27 = 0, `bits` and `concerned` written
+// through `put` to identifiers `bits_id` and `concerned_id`, `action` run
+// with wait; a non-zero P27 after it gives `refused`.
+int32_t pmac_motor_action(McInfo* info, PmacPutLong put, int32_t bits_id, int32_t bits, int32_t concerned_id,
+                          int32_t concerned, int32_t action, int32_t refused);
+
 }  // namespace kelm

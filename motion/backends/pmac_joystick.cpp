@@ -81,13 +81,10 @@ int32_t switch_joy(McInfo* info, int32_t axis, bool on) {
         return NO_ERROR;
     }
     const int32_t bits = all ? kelm::kPmacAllMotors : static_cast<int32_t>(err == NO_ERROR ? kelm::pmac_motor_bit(info, axis) : 0);
-    if (err == NO_ERROR) err = mc_pmac_put_general_var_long(info, id::kResult, 0);
-    if (err == NO_ERROR) err = mc_pmac_put_joy_var_long(info, id::kJoyBits, on ? bits : 0);
-    if (err == NO_ERROR) err = mc_pmac_put_joy_var_long(info, id::kJoyConcerned, bits);
-    if (err == NO_ERROR) err = mc_pmac_run_action(info, kActionJoystick, 0, 1, kelm::kPmacActionMs);
-    int32_t result = 0;
-    if (err == NO_ERROR) err = mc_pmac_get_general_var_long(info, id::kResult, &result);
-    if (err == NO_ERROR && result != 0) err = ERR_MC_JOYSTICK_ENABLE;
+    if (err == NO_ERROR) {
+        err = kelm::pmac_motor_action(info, mc_pmac_put_joy_var_long, id::kJoyBits, on ? bits : 0, id::kJoyConcerned,
+                                      bits, kActionJoystick, ERR_MC_JOYSTICK_ENABLE);
+    }
     uint8_t mask = 0;
     for (int32_t i = 0; i < MC_MAX_AXES && err == NO_ERROR; ++i) {
         if ((!all && i != axis) || !kelm::pmac_has_motor(info, i)) continue;
