@@ -32,6 +32,9 @@
 //   "unhomed" m            motor m never finds home
 //   "homed_late" "m,n"     motor m is missing from the first n reads of P23
 //   "kill_switch" 1        P27 = 21 while a homing runs
+// Moves: P(100m+63) = 1 starts motor m towards P(100m+50) (absolute when
+// P(100m+52) is 1, else a distance); P(100m+59) reads 1 (moving) for
+// "move_reads" n reads, then 2 (stopped) with P(100m+67) at the target.
 // A device starts with P1.P2 = 3.2 and P953 = 1; a variable never set
 // answers the default the caller passes.
 // Faults (kelm_sim_inject_fault): an export returning a value returns the
@@ -78,6 +81,7 @@ struct Device {
     bool busyForever = false;
     int32_t homeLeft = -1;      // reads of P22 until the homing ends; -1 none running
     int32_t lateLeft = 0;       // reads of P23 still lacking the late motor
+    std::map<int32_t, std::pair<int32_t, double>> moves;  // motor: reads left, target
 
     Device() {
         vars[{'P', 1}] = Value{false, 3, 0};
@@ -100,6 +104,7 @@ struct State {
     int32_t lateMotor = 0;
     int32_t lateReads = 0;
     bool killSwitch = false;
+    int32_t moveReads = 0;
 };
 
 State g_state;
@@ -303,6 +308,30 @@ void take_action(Device& d) {
     run_program(d);
 }
 
+double var_double(Device& d, char letter, uint32_t number) {
+    auto it = d.vars.find({letter, number});
+    if (it == d.vars.end()) return 0;
+    return it->second.isDouble ? it->second.d : it->second.l;
+}
+
+// The move of motor `m` has ended: stopped at its target.
+void end_move(Device& d, int32_t m) {
+    const auto base = static_cast<uint32_t>(100 * m);
+    d.vars[{'P', base + 67}] = Value{true, 0, d.moves[m].second};
+    set_long(d, 'P', base + 59, 2);
+    d.moves.erase(m);
+}
+
+// P(100m+63) = 1: motor m starts its move.
+void start_move(Device& d, int32_t m) {
+    const auto base = static_cast<uint32_t>(100 * m);
+    const double request = var_double(d, 'P', base + 50);
+    const double target = var_long(d, 'P', base + 52) == 1 ? request : var_double(d, 'P', base + 67) + request;
+    d.moves[m] = {g_state.moveReads, target};
+    set_long(d, 'P', base + 59, 1);
+    if (g_state.moveReads == 0) end_move(d, m);
+}
+
 int32_t preset_late(std::string_view value) {
     int64_t m = 0;
     int64_t n = 0;
@@ -318,6 +347,10 @@ int32_t read_long(Device& d, Key key, int32_t fallback) {
         take_action(d);
     }
     if (key == Key{'P', 31} && (d.busyForever || kelm_sim::count_down(d.busyLeft) > 0)) return 1;
+    if (key.first == 'P' && key.second % 100 == 59 && d.moves.count(static_cast<int32_t>(key.second / 100)) != 0) {
+        auto& move = d.moves[static_cast<int32_t>(key.second / 100)];
+        if (move.first-- <= 0) end_move(d, static_cast<int32_t>(key.second / 100));
+    }
     if (key == Key{'P', 22} && d.homeLeft > 0 && --d.homeLeft == 0) end_homing(d);
     if (key == Key{'P', 23} && g_state.lateMotor > 0 && kelm_sim::count_down(d.lateLeft) > 0) {
         return var_long(d, 'P', 23) & ~static_cast<int32_t>(1u << (g_state.lateMotor - 1));
@@ -354,6 +387,7 @@ int32_t preset(std::string_view key, std::string_view value) {
     else if (key == "home_reads" && parse_int(value, &n)) g_state.homeReads = static_cast<int32_t>(n);
     else if (key == "refuses" && parse_int(value, &n)) g_state.refuses = static_cast<int32_t>(n);
     else if (key == "unhomed" && parse_int(value, &n)) g_state.unhomed = static_cast<int32_t>(n);
+    else if (key == "move_reads" && parse_int(value, &n) && n >= 0) g_state.moveReads = static_cast<int32_t>(n);
     else if (key == "kill_switch" && parse_int(value, &n)) g_state.killSwitch = n != 0;
     else if (key == "homed_late") return preset_late(value);
     else if (key == "toggle" && value == "change") g_state.toggle = Toggle::change;
@@ -409,6 +443,9 @@ void PmacSetVariableLong(uint32_t device, char letter, uint32_t number, int32_t 
     d->vars[{letter, number}] = Value{false, value, 0};
     // The action number is the last of the handshake's writes.
     if (letter == 'P' && number == 950) d->toggleReads = g_state.toggleReads;
+    if (letter == 'P' && number % 100 == 63 && number / 100 >= 1 && number / 100 <= 8 && value == 1) {
+        start_move(*d, static_cast<int32_t>(number / 100));
+    }
 }
 
 void PmacSetVariableDouble(uint32_t device, char letter, uint32_t number, double value) {

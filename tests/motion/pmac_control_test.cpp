@@ -1,6 +1,7 @@
 // The PMAC backend's slots that run the board's control program: joysticks
 // and their queue, the function-key display, stops, homing and clamping,
 // against the simulator's control program on the virtual clock.
+#include <cmath>
 #include <string>
 
 #include "motion/backends/pmac_backend.h"
@@ -321,6 +322,23 @@ TEST_F(PmacControl, ClampingByBoardVersion) {
         EXPECT_EQ(mc_clamp_stage_pmac(info, 0), ERR_MC_CLAMP_STAGE) << board;
         preset("result", "0");
     }
+}
+
+TEST_F(PmacControl, AMoveRunsThenStopsAtItsTarget) {
+    preset("move_reads", "2");
+    preset("double", "0,P167,1000");
+    info_->axes[0].mode = MC_MODE_RELATIVE;
+    ASSERT_EQ(mc_move_pmac(info_, 0, 1.0f), NO_ERROR);
+    const int32_t counts = static_cast<int32_t>(std::lround(mc_counts_per_unit(info_, 0)));
+    int32_t status = 0;
+    for (int32_t expected : {1, 1, 2}) {
+        ASSERT_EQ(mc_get_status_pmac(info_, 0, &status), NO_ERROR);
+        EXPECT_EQ(status, expected);
+    }
+    int32_t at = 0;
+    info_->axes[0].homeFound = 1;
+    ASSERT_EQ(mc_get_ipos_pmac(info_, 0, &at), NO_ERROR);
+    EXPECT_EQ(at, 1000 + counts);
 }
 
 }  // namespace
