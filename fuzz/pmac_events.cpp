@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const char> bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     const int32_t event = kelm::pmac_decode_events(bytes, major);
     int32_t last = 0;
-    for (auto it = bytes.rbegin(); it != bytes.rend() && last == 0; ++it) last = expected_event(static_cast<uint8_t>(*it), major);
+    for (auto it = bytes.rbegin(); it != bytes.rend() && last == 0; ++it) {
+        last = expected_event(static_cast<uint8_t>(*it), major);
+    }
     expect(event == last, "the last event character wins", event);
     expect(event >= 0 && event <= 5, "an event of 0 to 5", event);
     PmacBytesReader reader(std::span<const uint8_t>(data + 1, size - 1));

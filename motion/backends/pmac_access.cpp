@@ -103,6 +103,10 @@ uint32_t pmac_motor_bit(const McInfo* info, int32_t axis) {
     return pmac_has_motor(info, axis) && m <= MC_MAX_AXES ? 1u << (m - 1) : 0u;
 }
 
+int32_t pmac_motor_bits(const McInfo* info, int32_t axis) {
+    return axis == MC_ALL_AXES ? kPmacAllMotors : static_cast<int32_t>(pmac_motor_bit(info, axis));
+}
+
 int32_t pmac_axis_check(McInfo* info, int32_t axis, bool all_ok) {
     if (const int32_t err = mc_check_ready(info); err != NO_ERROR) return err;
     if (all_ok && axis == MC_ALL_AXES) return NO_ERROR;

@@ -46,7 +46,7 @@ int32_t check_park(McInfo* info, int32_t axis, bool clamp, bool* done) {
 int32_t clamp(McInfo* info, int32_t axis, bool on) {
     int32_t err = kelm::pmac_axis_check(info, axis, true);
     const bool all = axis == MC_ALL_AXES;
-    const int32_t bits = all ? kelm::kPmacAllMotors : static_cast<int32_t>(err == NO_ERROR ? kelm::pmac_motor_bit(info, axis) : 0);
+    const int32_t bits = err == NO_ERROR ? kelm::pmac_motor_bits(info, axis) : 0;
     if (err == NO_ERROR) {
         err = kelm::pmac_motor_action(info, mc_pmac_put_general_var_long, id::kClampBits, on ? bits : 0,
                                       id::kClampConcerned, bits, kActionClamp, ERR_MC_CLAMP_STAGE);

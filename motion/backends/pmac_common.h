@@ -35,6 +35,8 @@ bool pmac_has_motor(const McInfo* info, int32_t axis);
 uint32_t pmac_motor_bit(const McInfo* info, int32_t axis);
 // Every motor's bit.
 inline constexpr int32_t kPmacAllMotors = -1;
+// The motor bits of `axis`: kPmacAllMotors for MC_ALL_AXES, else its bit.
+int32_t pmac_motor_bits(const McInfo* info, int32_t axis);
 // The time-out of every action, ms.
 inline constexpr int32_t kPmacActionMs = 5000;
 

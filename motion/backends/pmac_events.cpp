@@ -65,9 +65,8 @@ int32_t read_positions(McInfo* info) {
             continue;
         }
         double counts = kPositionUnset;
-        if (const int32_t err = mc_pmac_get_motor_var_double(info, id::kPosition, a.motorNum, &counts); err != NO_ERROR) {
-            return err;
-        }
+        const int32_t err = mc_pmac_get_motor_var_double(info, id::kPosition, a.motorNum, &counts);
+        if (err != NO_ERROR) return err;
         a.reportedPos = reported(info, i, counts);
     }
     return NO_ERROR;

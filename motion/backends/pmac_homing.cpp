@@ -69,7 +69,8 @@ uint32_t homed_per_motor(McInfo* info, uint32_t request, uint8_t listed) {
     uint32_t homed = 0;
     for (int32_t i = 0; i < MC_MAX_AXES; ++i) {
         if ((listed & (1u << i)) == 0) continue;
-        gl_msg_print("\tAxis %c status: %s\n", info->axes[i].label, mc_status_name(status[static_cast<size_t>(i)], error[static_cast<size_t>(i)]));
+        const auto at = static_cast<size_t>(i);
+        gl_msg_print("\tAxis %c status: %s\n", info->axes[i].label, mc_status_name(status[at], error[at]));
         const int32_t motor = info->axes[i].motorNum;
         int32_t found = 0;
         if (mc_pmac_get_motor_var_long(info, id::kHomeFound, motor, &found) == NO_ERROR && found == 0) {

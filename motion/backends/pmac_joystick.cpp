@@ -51,7 +51,8 @@ int32_t check_motor(McInfo* info, int32_t motor, bool on, const char* who) {
     const char* verb = on ? "enable" : "disable";
     if (err != NO_ERROR) {
         if (axis >= 0) {
-            gl_msg_print("%s() failed getting joystick state for %c - %s\n", who, info->axes[axis].label, err_name(err));
+            gl_msg_print("%s() failed getting joystick state for %c - %s\n", who, info->axes[axis].label,
+                         err_name(err));
         } else {
             gl_msg_print("%s() failed getting joystick state for motor #%d - %s\n", who, motor, err_name(err));
         }
@@ -80,7 +81,7 @@ int32_t switch_joy(McInfo* info, int32_t axis, bool on) {
         info->joyMask = static_cast<uint8_t>(on ? info->joyMask | bit : info->joyMask & ~bit);
         return NO_ERROR;
     }
-    const int32_t bits = all ? kelm::kPmacAllMotors : static_cast<int32_t>(err == NO_ERROR ? kelm::pmac_motor_bit(info, axis) : 0);
+    const int32_t bits = err == NO_ERROR ? kelm::pmac_motor_bits(info, axis) : 0;
     if (err == NO_ERROR) {
         err = kelm::pmac_motor_action(info, mc_pmac_put_joy_var_long, id::kJoyBits, on ? bits : 0, id::kJoyConcerned,
                                       bits, kActionJoystick, ERR_MC_JOYSTICK_ENABLE);
@@ -180,7 +181,8 @@ int32_t mc_fkey_label_pmac(McInfo* info, const char* text) {
         std::array<char, kelm::kPmacLabelWidth> layout{};
         kelm::pmac_layout_label(text, layout);
         std::array<char, kelm::kPmacLabelWidth + 16> command{};
-        std::snprintf(command.data(), command.size(), "DISPLAY \"%.*s\"", static_cast<int>(layout.size()), layout.data());
+        const auto width = static_cast<int>(layout.size());
+        std::snprintf(command.data(), command.size(), "DISPLAY \"%.*s\"", width, layout.data());
         err = mc_pmac_command(info, command.data());
     }
     return pmac_failed("mc_fkey_label_pmac", err);

@@ -239,7 +239,9 @@ int32_t var_long(Device& d, char letter, uint32_t number) {
     auto it = d.vars.find({letter, number});
     return it == d.vars.end() ? 0 : it->second.l;
 }
-void set_long(Device& d, char letter, uint32_t number, int32_t value) { d.vars[{letter, number}] = Value{false, value, 0}; }
+void set_long(Device& d, char letter, uint32_t number, int32_t value) {
+    d.vars[{letter, number}] = Value{false, value, 0};
+}
 
 // Sets motor variable `offset` of each motor of `motors` (but the refusing
 // one) to `on` when `chosen` has it, else to `off`.

@@ -28,7 +28,8 @@ TEST(PmacLabel, LayoutTable) {
     const std::string fifty = std::string(20, 'A') + " " + std::string(8, 'B') + " " + std::string(20, 'C');
     const LabelCase cases[] = {
         {"line end", "F1 Home\nF2 Stop", "F1 Home", 16, "F2 Stop", 16},
-        {"line end after a return, long second line", "ab\r\n" + std::string(50, 'Z'), "ab", 19, std::string(40, 'Z'), 0},
+        {"line end after a return, long second line", "ab\r\n" + std::string(50, 'Z'), "ab", 19, std::string(40, 'Z'),
+         0},
         {"50 characters split from the 25th on", fifty, fifty.substr(0, 29), 5, std::string(20, 'C'), 10},
         {"no blank after the middle", std::string(10, 'X') + " " + std::string(40, 'Y'), std::string(10, 'X'), 15,
          std::string(40, 'Y'), 0},
@@ -40,7 +41,8 @@ TEST(PmacLabel, LayoutTable) {
     for (const LabelCase& c : cases) {
         std::array<char, kelm::kPmacLabelWidth> out{};
         kelm::pmac_layout_label(c.text, out);
-        EXPECT_EQ(std::string(out.begin(), out.end()), half(c.first, c.firstPad) + half(c.second, c.secondPad)) << c.name;
+        const std::string expected = half(c.first, c.firstPad) + half(c.second, c.secondPad);
+        EXPECT_EQ(std::string(out.begin(), out.end()), expected) << c.name;
     }
 }
 
