@@ -13,7 +13,7 @@ using testing_support::CaptureMessages;
 
 matrix_window size(int16_t w, int16_t h) { return {0, 0, w, h}; }
 
-bool same(const matrix_window& a, const matrix_window& b) {
+bool same_window(const matrix_window& a, const matrix_window& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
@@ -64,7 +64,7 @@ TEST(WindowMap, GeometriesBothWays) {
         EXPECT_EQ(sx, c.sx);
         EXPECT_EQ(sy, c.sy);
         const matrix_window untouched{-1, -1, -1, -1};
-        EXPECT_TRUE(same(out, c.result == NO_ERROR ? c.out : untouched))
+        EXPECT_TRUE(same_window(out, c.result == NO_ERROR ? c.out : untouched))
             << out.x << " " << out.y << " " << out.width << " " << out.height;
         EXPECT_EQ(captured.text(), c.message ? "wn_map_window: cannot map windows\n" : "");
     }
