@@ -46,6 +46,44 @@ TEST_F(CalWrite, ExamplesRoundTrip) {
     EXPECT_GE(files, 2);
 }
 
+// The lines of a calibration file but its comments, with LF line ends.
+std::string settings_lines(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.ends_with('\r')) line.pop_back();
+        if (!line.starts_with('#')) out.append(line).append("\n");
+        at = end + 1;
+    }
+    return out;
+}
+
+// The calibration files of the virtual instruments, one per family: each
+// reads with no message but the reader's own line, and the writer gives it
+// back as shipped (its comment lines aside).
+TEST_F(CalWrite, ShippedInstrumentsReadAndWriteBackUnchanged) {
+    const std::string folder = std::string(KELM_EXAMPLES_DIR) + "/instruments";
+    const auto names = plat::list_dir(folder.c_str());
+    ASSERT_TRUE(names) << folder;
+    int files = 0;
+    for (const std::string& name : *names) {
+        if (!name.ends_with(".cal")) continue;
+        SCOPED_TRACE(name);
+        ++files;
+        sb_release(&si);
+        capture.clear();
+        const std::string path = folder + "/" + name;
+        ASSERT_EQ(sb_readCal(kSlot, path.c_str()), NO_ERROR) << messages();
+        EXPECT_EQ(messages(), "Reading system calibration file: \"" + path + "\"\n");
+        EXPECT_EQ(settings_lines(written()), settings_lines(read_file(path)));
+        expect_round_trip();
+    }
+    EXPECT_GE(files, 10);
+}
+
 // Random files of valid lines for a few instruments; each that reads
 // cleanly gives a slot to round-trip.
 std::string random_file(std::mt19937& rng) {
