@@ -21,6 +21,14 @@ foreach(program mapconv mapinfo gen_ascii)
   endif()
 endforeach()
 
+# The virtual instrument: its programs, the simulator libraries it puts on
+# the library search folder, and the calibration files of its families.
+# kelm-virtual finds them from its own place.
+get_property(KELM_SIM_LIBRARY_TARGETS GLOBAL PROPERTY KELM_SIM_LIBRARY_TARGETS)
+install(TARGETS kelm-virtual kelm-sim-device RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${KELM_SIM_LIBRARY_TARGETS} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kelm/sim)
+install(DIRECTORY examples/instruments DESTINATION ${CMAKE_INSTALL_DATADIR}/kelm)
+
 # For application developers: the documentation, the sample data file, the
 # example calibration files, and the examples that need nothing but the
 # installed package, with a CMakeLists.txt that builds and tests them.

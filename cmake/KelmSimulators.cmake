@@ -3,6 +3,9 @@
 # the vendors' libraries.
 find_package(Threads REQUIRED)
 set(KELM_SIM_LIBRARY_DIR ${PROJECT_BINARY_DIR}/sim)
+# Every simulator library but the variants: what the virtual instrument
+# offers an application, and what is installed with it.
+add_custom_target(kelm_sim_libraries)
 
 # kelm_add_simulator_library(<vendor library name> <sources...>
 #                            [VARIANT <name> DEFINES <definitions...>]): builds the
@@ -49,4 +52,8 @@ function(kelm_add_simulator_library vendor_name)
   target_link_options(${target} PRIVATE -Wl,-z,nodelete)
   kelm_link_complete(${target})
   kelm_target_options(${target})
+  if(NOT ARG_VARIANT)
+    add_dependencies(kelm_sim_libraries ${target})
+    set_property(GLOBAL APPEND PROPERTY KELM_SIM_LIBRARY_TARGETS ${target})
+  endif()
 endfunction()

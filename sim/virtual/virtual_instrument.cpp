@@ -1,0 +1,153 @@
+#include "sim/virtual/virtual_instrument.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/file.h"
+#include "sim/virtual/instrument_file.h"
+
+namespace kelm::virt {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The serial board types the board simulator plays.
+bool serial_board(int32_t board) { return board == 1 || board == 3 || board == 6 || board == 7; }
+
+// A simulator given up on at the end gets this long to stop on its own.
+constexpr int kStopGraceMs = 5000;
+
+bool read_text(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+// Links every simulator library of `from` into `to`, so that each instrument
+// has a search folder of its own.
+bool link_libraries(const std::string& from, const std::string& to, std::string& error) {
+    std::error_code ec;
+    fs::create_directory(to, ec);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || !name.starts_with("lib") || !name.ends_with(".so")) continue;
+        fs::create_symlink(entry.path(), fs::path(to) / name, ec);
+        if (ec) break;
+    }
+    if (ec) error = "cannot link the simulator libraries of " + from + ": " + ec.message();
+    return !ec;
+}
+
+}  // namespace
+
+VirtualInstrument::~VirtualInstrument() { stop(); }
+
+bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& cal_file,
+                              const std::vector<std::string>& board_values, std::string& error) {
+    std::string text;
+    if (!read_text(cal_file, text)) {
+        error = "cannot read " + cal_file;
+        return false;
+    }
+    const auto needs = instrument_needs(text, error);
+    if (!needs) {
+        error = cal_file + ": " + error;
+        return false;
+    }
+    if (needs->board == 5) {
+        error = "board type 5: its bus board is simulated only inside the application's process, not by kelm-virtual";
+        return false;
+    }
+    std::string folder = plat::temp_dir() + "/kelm-virtual-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        error = "cannot make a folder in " + plat::temp_dir();
+        return false;
+    }
+    folder_ = folder;
+    libFolder_ = folder_ + "/lib";
+    if (!link_libraries(layout.simLibraries, libFolder_, error)) return false;
+
+    InstrumentPorts ports;
+    if (serial_board(needs->board)) {
+        std::vector<std::string> arguments = {"board", std::to_string(needs->board)};
+        arguments.insert(arguments.end(), board_values.begin(), board_values.end());
+        if (!start_device(layout, "board simulator (board type " + std::to_string(needs->board) + ")", arguments,
+                          ports.board, error))
+            return false;
+        ports_.emplace_back("BOARD", ports.board);
+    }
+    if (needs->waveMonitor) {
+        if (!start_device(layout, "wave monitor simulator", {"wavemon"}, ports.waveMonitor, error)) return false;
+        ports_.emplace_back("WAVEMON", ports.waveMonitor);
+    }
+    if (needs->tempController) {
+        if (!start_device(layout, "temperature controller simulator", {"tempctl"}, ports.tempController, error))
+            return false;
+        ports_.emplace_back("TEMP", ports.tempController);
+    }
+    calCopy_ = folder_ + "/instrument.cal";
+    std::ofstream copy(calCopy_, std::ios::binary);
+    copy << with_ports(text, ports);
+    copy.close();
+    if (!copy) {
+        error = "cannot write " + calCopy_;
+        return false;
+    }
+    return true;
+}
+
+bool VirtualInstrument::start_device(const VirtualLayout& layout, std::string name,
+                                     std::vector<std::string> arguments, std::string& port, std::string& error) {
+    arguments.insert(arguments.begin(), layout.deviceProgram);
+    auto sim = start_simulator(std::move(name), arguments, folder_, error);
+    if (!sim) return false;
+    port = sim->port;
+    sims_.push_back(std::move(*sim));
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> VirtualInstrument::environment() const {
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"KELM_LIB_PATH", libFolder_},
+        {"TQ_CONFIG_DIR", folder_},
+        {"KELM_VIRTUAL_DIR", folder_},
+        {"KELM_VIRTUAL_CAL", calCopy_},
+    };
+    for (const auto& [suffix, port] : ports_) env.emplace_back("KELM_VIRTUAL_" + suffix + "_PORT", port);
+    for (std::size_t i = 0; i < sims_.size() && i < ports_.size(); ++i)
+        env.emplace_back("KELM_VIRTUAL_" + ports_[i].first + "_PID", std::to_string(sims_[i].pid));
+    return env;
+}
+
+const SimulatorProcess* VirtualInstrument::simulator(pid_t pid) const {
+    for (const SimulatorProcess& sim : sims_) {
+        if (sim.pid == pid) return &sim;
+    }
+    return nullptr;
+}
+
+void VirtualInstrument::ended(pid_t pid) {
+    for (SimulatorProcess& sim : sims_) {
+        if (sim.pid == pid) sim.pid = -1;
+    }
+}
+
+void VirtualInstrument::stop() {
+    for (SimulatorProcess& sim : sims_) {
+        if (sim.pid > 0) (void)stop_process(sim.pid, kStopGraceMs);
+        sim.pid = -1;
+    }
+    if (!folder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+        folder_.clear();
+    }
+}
+
+}  // namespace kelm::virt

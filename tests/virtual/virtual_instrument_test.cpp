@@ -1,0 +1,257 @@
+// kelm-virtual end to end: the command it runs sees the instrument's
+// environment and talks to the board simulator on its port; the command's
+// end, Ctrl-C and SIGTERM leave no folder and no process behind; two
+// instruments run side by side; a simulator that dies is reported and
+// everything else is stopped. Every wait is for an event (a line printed, a
+// process ended), never for time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::read_file;
+
+// A process started with its standard output on a pipe and its standard
+// error in a file.
+class Process {
+public:
+    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {}) {
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+            ::dup2(out[1], STDOUT_FILENO);
+            if (FILE* err = std::fopen(err_path_.c_str(), "w")) ::dup2(::fileno(err), STDERR_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execv(argv[0], argv.data());
+            ::_exit(126);
+        }
+        ::close(out[1]);
+        out_ = ::fdopen(out[0], "r");
+    }
+    ~Process() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        if (out_ != nullptr) std::fclose(out_);
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // The next line printed, without its '\n'; false at the output's end.
+    bool line(std::string& text) {
+        text.clear();
+        for (int c = std::fgetc(out_); c != EOF; c = std::fgetc(out_)) {
+            if (c == '\n') return true;
+            text.push_back(static_cast<char>(c));
+        }
+        return !text.empty();
+    }
+    // name=value lines (and "export name='value'") up to the line `until`
+    // or the output's end.
+    std::map<std::string, std::string> values(const std::string& until = {}) {
+        std::map<std::string, std::string> found;
+        std::string text;
+        while (line(text) && text != until) {
+            if (text.starts_with("export ")) text.erase(0, 7);
+            const std::size_t equals = text.find('=');
+            if (equals == std::string::npos) continue;
+            std::string value = text.substr(equals + 1);
+            if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
+            found[text.substr(0, equals)] = value;
+        }
+        return found;
+    }
+    // Its exit status as a shell tells it.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    std::string errors() const { return read_file(err_path_); }
+
+private:
+    testing_support::TempDir dir_;
+    std::string err_path_ = dir_.file("stderr");
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+const std::string kVirtual = KELM_VIRTUAL_PROGRAM;
+const std::string kProbe = KELM_VIRTUAL_PROBE;
+const std::string kReady = "# kelm-virtual: ready; Ctrl-C stops it";
+
+bool process_gone(const std::string& pid) { return ::kill(std::stoi(pid), 0) != 0 && errno == ESRCH; }
+
+// Nothing of an instrument is left once it has ended.
+void expect_nothing_left(const std::map<std::string, std::string>& env) {
+    ASSERT_TRUE(env.contains("KELM_VIRTUAL_DIR"));
+    EXPECT_FALSE(plat::is_directory(env.at("KELM_VIRTUAL_DIR").c_str())) << env.at("KELM_VIRTUAL_DIR");
+    for (const auto& [name, value] : env) {
+        if (name.ends_with("_PID")) {
+            EXPECT_TRUE(process_gone(value)) << name << " " << value;
+        }
+    }
+}
+
+// Every serial family: the probe reads the copied calibration file through
+// the configuration folder, finds the board simulator on the port the copy
+// names and the CAN library through KELM_LIB_PATH.
+TEST(VirtualInstrument, RunsTheCommandAgainstEachSerialFamily) {
+    const struct {
+        const char* family;
+        int board;
+    } cases[] = {{"wezen", 1}, {"vega", 3}, {"rigel", 3}, {"lyra", 3}, {"deneb", 6}, {"ftp", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        Process run({kVirtual, "--board-value", "SW_VERSION=42", "--family", c.family, "--", kProbe});
+        auto found = run.values();
+        ASSERT_EQ(run.wait(), 0) << run.errors();
+        EXPECT_EQ(found["board_type"], std::to_string(c.board));
+        EXPECT_EQ(found["port"], found["env_port"]);
+        EXPECT_TRUE(found["port"].starts_with(found["dir"] + "/")) << found["port"];
+        EXPECT_TRUE(found["lib_path"].starts_with(found["dir"] + "/")) << found["lib_path"];
+        EXPECT_EQ(found["can_library"], "loaded");
+        EXPECT_EQ(found["board_version"], "42");
+        found["KELM_VIRTUAL_DIR"] = found["dir"];
+        found["BOARD_PID"] = found["board_pid"];
+        expect_nothing_left(found);
+    }
+}
+
+// A CAN instrument has no board port: only its library folder and, where it
+// has one, the wave monitor's port.
+TEST(VirtualInstrument, CanFamilyHasItsLibrariesAndWaveMonitor) {
+    Process run({kVirtual, "--family", "vegacan"});
+    const auto env = run.values(kReady);
+    EXPECT_FALSE(env.contains("KELM_VIRTUAL_BOARD_PORT"));
+    ASSERT_TRUE(env.contains("KELM_VIRTUAL_WAVEMON_PORT"));
+    EXPECT_TRUE(plat::file_status(env.at("KELM_VIRTUAL_WAVEMON_PORT").c_str()).has_value());
+    EXPECT_TRUE(plat::is_regular_file((env.at("KELM_LIB_PATH") + "/libKelmCANopen.so").c_str()));
+    const std::string copy = read_file(env.at("KELM_VIRTUAL_CAL"));
+    EXPECT_NE(copy.find("wmComm                  " + env.at("KELM_VIRTUAL_WAVEMON_PORT") + "\n"), std::string::npos)
+        << copy;
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 0) << run.errors();
+    expect_nothing_left(env);
+}
+
+TEST(VirtualInstrument, TheCommandsStatusIsKelmVirtuals) {
+    Process run({kVirtual, "--family", "vega", "--", "/bin/sh", "-c", "echo KELM_VIRTUAL_DIR=$KELM_VIRTUAL_DIR; exit 7"});
+    const auto env = run.values();
+    EXPECT_EQ(run.wait(), 7) << run.errors();
+    expect_nothing_left(env);
+}
+
+// Ctrl-C at kelm-virtual reaches the command, whose end ends the instrument;
+// without a command it ends the instrument at once.
+TEST(VirtualInstrument, InterruptStopsEverything) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Process run({kVirtual, "--family", "ftp", "--", "/bin/sh", "-c",
+                 "echo KELM_VIRTUAL_DIR=$KELM_VIRTUAL_DIR; echo BOARD_PID=$KELM_VIRTUAL_BOARD_PID; "
+                 "echo TEMP_PID=$KELM_VIRTUAL_TEMP_PID; echo COMMAND_PID=$$; echo ready; exec sleep 600"});
+        const auto env = run.values("ready");
+        ASSERT_EQ(::kill(run.pid(), signal), 0);
+        EXPECT_EQ(run.wait(), 128 + signal) << run.errors();
+        expect_nothing_left(env);
+    }
+    Process run({kVirtual, "--family", "rigel"});
+    const auto env = run.values(kReady);
+    ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+    EXPECT_EQ(run.wait(), 0) << run.errors();
+    expect_nothing_left(env);
+}
+
+// Two instruments at once: folders, ports and library folders of their own,
+// and each probe finds its own board.
+TEST(VirtualInstrument, TwoRunSideBySide) {
+    Process first({kVirtual, "--family", "wezen"});
+    Process second({kVirtual, "--family", "deneb"});
+    const auto a = first.values(kReady);
+    const auto b = second.values(kReady);
+    for (const char* name : {"KELM_VIRTUAL_DIR", "KELM_LIB_PATH", "KELM_VIRTUAL_BOARD_PORT", "TQ_CONFIG_DIR"}) {
+        ASSERT_TRUE(a.contains(name) && b.contains(name)) << name;
+        EXPECT_NE(a.at(name), b.at(name)) << name;
+    }
+    const struct {
+        const std::map<std::string, std::string>* env;
+        const char* board;
+    } cases[] = {{&a, "1"}, {&b, "6"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> vars;
+        for (const auto& [name, value] : *c.env) vars.push_back(name + "=" + value);
+        Process probe({kProbe}, vars);
+        auto found = probe.values();
+        EXPECT_EQ(probe.wait(), 0) << probe.errors();
+        EXPECT_EQ(found["board_type"], c.board);
+        EXPECT_EQ(found["port"], c.env->at("KELM_VIRTUAL_BOARD_PORT"));
+        EXPECT_TRUE(found.contains("board_version"));
+    }
+    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(second.pid(), SIGTERM), 0);
+    EXPECT_EQ(first.wait(), 0) << first.errors();
+    EXPECT_EQ(second.wait(), 0) << second.errors();
+    expect_nothing_left(a);
+    expect_nothing_left(b);
+}
+
+// A simulator killed under a running command: reported by name and cause,
+// the command and the other simulators stopped, the folder removed.
+TEST(VirtualInstrument, KilledSimulatorIsReported) {
+    Process run({kVirtual, "--family", "rigel", "--", "/bin/sh", "-c",
+             "echo KELM_VIRTUAL_DIR=$KELM_VIRTUAL_DIR; echo BOARD_PID=$KELM_VIRTUAL_BOARD_PID; "
+             "echo WAVEMON_PID=$KELM_VIRTUAL_WAVEMON_PID; echo COMMAND_PID=$$; echo ready; exec sleep 600"});
+    const auto env = run.values("ready");
+    ASSERT_EQ(::kill(std::stoi(env.at("WAVEMON_PID")), SIGKILL), 0);
+    EXPECT_EQ(run.wait(), 4);
+    EXPECT_NE(run.errors().find("the wave monitor simulator (process " + env.at("WAVEMON_PID") +
+                                ") was killed by signal 9"),
+              std::string::npos)
+        << run.errors();
+    expect_nothing_left(env);
+}
+
+// Set-up failures end with status 3 and leave nothing.
+TEST(VirtualInstrument, RefusesWhatItCannotSimulate) {
+    testing_support::TempDir dir;
+    testing_support::write_file(dir.file("bad.cal"), "Vega 1 1 1\nVersion Pulsar 2 Sirius\n");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{kVirtual, "--family", "nosuch"}, "no family \"nosuch\""},
+        {{kVirtual, "--family", "antares"}, "board type 5"},
+        {{kVirtual, dir.file("bad.cal")}, "unknown board type \"Sirius\""},
+        {{kVirtual, dir.file("missing.cal")}, "cannot read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Process run(c.arguments);
+        EXPECT_EQ(run.wait(), 3);
+        EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
+    }
+    Process usage({kVirtual, "--family"});
+    EXPECT_EQ(usage.wait(), 2);
+}
+
+}  // namespace
