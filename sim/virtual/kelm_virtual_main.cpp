@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
     sigemptyset(&waited);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&waited, s);
     ::sigprocmask(SIG_BLOCK, &waited, &original);
+    // A reader of the printed environment that goes away must not end the
+    // instrument before it has cleaned up.
+    ::signal(SIGPIPE, SIG_IGN);
 
     const std::string cal_file =
         options.family.empty() ? options.calFile : folders.families + "/" + options.family + ".cal";

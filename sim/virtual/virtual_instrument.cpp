@@ -33,7 +33,10 @@ bool read_text(const std::string& path, std::string& text) {
 // has a search folder of its own.
 bool link_libraries(const std::string& from, const std::string& to, std::string& error) {
     std::error_code ec;
-    fs::create_directory(to, ec);
+    if (!fs::create_directory(to, ec)) {
+        error = "cannot make " + to + ": " + ec.message();
+        return false;
+    }
     for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || !name.starts_with("lib") || !name.ends_with(".so")) continue;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cal_read_support.h"
 #include "calibration/cal_subrecords_alloc.h"
@@ -29,21 +30,26 @@ protected:
     }
 };
 
+// The paths of the calibration files in `examples/<folder>`.
+std::vector<std::string> example_files(const char* folder) {
+    const std::string path = std::string(KELM_EXAMPLES_DIR) + "/" + folder;
+    std::vector<std::string> files;
+    for (const std::string& name : plat::list_dir(path.c_str()).value_or(std::vector<std::string>{})) {
+        if (name.ends_with(".cal")) files.push_back(path + "/" + name);
+    }
+    return files;
+}
+
 // Every example calibration file (the reader's fuzz seeds are these files).
 TEST_F(CalWrite, ExamplesRoundTrip) {
-    const std::string folder = std::string(KELM_EXAMPLES_DIR) + "/cal";
-    const auto names = plat::list_dir(folder.c_str());
-    ASSERT_TRUE(names) << folder;
-    int files = 0;
-    for (const std::string& name : *names) {
-        if (!name.ends_with(".cal")) continue;
-        SCOPED_TRACE(name);
-        ++files;
+    const auto files = example_files("cal");
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
         sb_release(&si);
-        ASSERT_EQ(sb_readCal(kSlot, (folder + "/" + name).c_str()), NO_ERROR) << messages();
+        ASSERT_EQ(sb_readCal(kSlot, path.c_str()), NO_ERROR) << messages();
         expect_round_trip();
     }
-    EXPECT_GE(files, 2);
+    EXPECT_GE(files.size(), 2u);
 }
 
 // The lines of a calibration file but its comments, with LF line ends.
@@ -65,23 +71,17 @@ std::string settings_lines(const std::string& text) {
 // reads with no message but the reader's own line, and the writer gives it
 // back as shipped (its comment lines aside).
 TEST_F(CalWrite, ShippedInstrumentsReadAndWriteBackUnchanged) {
-    const std::string folder = std::string(KELM_EXAMPLES_DIR) + "/instruments";
-    const auto names = plat::list_dir(folder.c_str());
-    ASSERT_TRUE(names) << folder;
-    int files = 0;
-    for (const std::string& name : *names) {
-        if (!name.ends_with(".cal")) continue;
-        SCOPED_TRACE(name);
-        ++files;
+    const auto files = example_files("instruments");
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
         sb_release(&si);
         capture.clear();
-        const std::string path = folder + "/" + name;
         ASSERT_EQ(sb_readCal(kSlot, path.c_str()), NO_ERROR) << messages();
         EXPECT_EQ(messages(), "Reading system calibration file: \"" + path + "\"\n");
         EXPECT_EQ(settings_lines(written()), settings_lines(read_file(path)));
         expect_round_trip();
     }
-    EXPECT_GE(files, 10);
+    EXPECT_GE(files.size(), 10u);
 }
 
 // Random files of valid lines for a few instruments; each that reads
