@@ -118,7 +118,9 @@ std::string with_ports(std::string_view text, const InstrumentPorts& ports) {
             const Word& w = words[index];
             out.append(line.substr(0, w.at)).append(*port).append(line.substr(w.at + w.text.size()));
         } else if (port != nullptr && !port->empty() && words.size() == index) {
-            out.append(line).append(" ").append(*port);
+            // After the last word, ahead of any comment.
+            const std::size_t end = words.back().at + words.back().text.size();
+            out.append(line.substr(0, end)).append(" ").append(*port).append(line.substr(end));
         } else {
             out.append(line);
         }
