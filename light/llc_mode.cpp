@@ -27,9 +27,9 @@ int32_t ac_llc_mode(SystemInfo* si, int32_t mode) {
             return err;
         }
     } else if (llc_nd_wheel(*si) && si->focusNdw != 0) {
-        if (const int32_t err = can_agc_stop(); err != NO_ERROR) return err;
+        if (const int32_t err = can_agc_stop(si); err != NO_ERROR) return err;
         if (mode != 0) {
-            if (const int32_t err = can_agc_start(mode); err != NO_ERROR) return err;
+            if (const int32_t err = can_agc_start(si, mode); err != NO_ERROR) return err;
         }
     }
     llc_store_change(*si, llc_channel(*si).index, mode, level);

@@ -83,7 +83,7 @@ int32_t read_board5(SystemInfo& si, uint16_t* level) {
 // the control stops first, and a control that does not stop wins.
 int32_t set_nd_wheel(SystemInfo& si, const LlcChannelView&, uint16_t level) {
     if (si.focusNdw == 0) return NO_ERROR;
-    if (const int32_t err = can_agc_stop(); err != NO_ERROR) return err;
+    if (const int32_t err = can_agc_stop(&si); err != NO_ERROR) return err;
     return can_write_ndw_llcLevel(&si, level, true);
 }
 int32_t read_nd_wheel(SystemInfo& si, uint16_t* level) {

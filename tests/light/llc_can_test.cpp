@@ -11,6 +11,7 @@
 #include "can/can_ndw_status.h"
 #include "can/can_node_ids.h"
 #include "errors/err_codes.h"
+#include "light/can_agc.h"
 #include "light/llc.h"
 #include "platform/named_objects.h"
 #include "support/test_support.h"
@@ -132,17 +133,18 @@ TEST_F(LlcCan, NdWheelWaitEndsWhenTheWheelReportsStopped) {
 }
 
 // Modes: the ND-wheel systems hand the automatic modes to the automatic
-// light control (not built yet: it refuses, and nothing changes); mode 0
-// takes the wheel's level. The LED systems have no automatic modes.
+// light control (with live viewing off nothing runs: the mode is only
+// noted); mode 0 takes the wheel's level. The LED systems have no automatic modes.
 TEST_F(LlcCan, ModesOnTheNdWheelAndTheLedNode) {
     start(23);
     si_->llcTarget = 150;
     channel() = LightChannelState{0, 700, 600};
     CaptureMessages messages;
-    EXPECT_EQ(ac_llc_mode(si_.get(), 1), ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(messages.text(), "automatic light control not available\n");
-    EXPECT_EQ(channel().llcMode, 0);
-    EXPECT_EQ(channel().llcLevel, 700);
+    EXPECT_EQ(ac_llc_mode(si_.get(), 1), NO_ERROR);
+    EXPECT_EQ(messages.text(), "");
+    EXPECT_EQ(channel().llcMode, 1);
+    EXPECT_EQ(channel().llcLevel, 150) << "the automatic modes keep the target";
+    EXPECT_FALSE(can_agc_running());
 
     ASSERT_EQ(sim_.set_value(CAN_NODE_ID_FOCUS_NDW, kNdwLevel, 0, 0xFFFF - 800, 2), 0);
     EXPECT_EQ(ac_llc_mode(si_.get(), 0), NO_ERROR);

@@ -246,14 +246,4 @@ TEST_F(LlcRules, NdWheelWaitFollowsTheStoppedEvent) {
     EXPECT_EQ(stopped.use_count(), 1);
 }
 
-TEST(LlcAgcPlaceholders, NothingRunsAndNothingStarts) {
-    CaptureMessages messages;
-    EXPECT_EQ(can_agc_stop(), NO_ERROR);
-    EXPECT_EQ(can_agc_mode(), 0);
-    EXPECT_EQ(messages.text(), "");
-    EXPECT_EQ(can_agc_start(1), ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(can_agc_start(2), ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(messages.text(), "automatic light control not available\nautomatic light control not available\n");
-}
-
 }  // namespace
