@@ -12,6 +12,7 @@
 // continuous acquisition by the camera for benchmarks, and AcquireStop logs
 // the frames read and lost meanwhile. A "GRAPHICS COMMAND" is taken as its
 // 80-byte block and logged as its 20 integers. Every call is logged.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "acquisition/pxacq_api.h"
+#include "sim/acquisition/pxacq_sim_api.h"
 #include "sim/acquisition/pxacq_sim_model.h"
 #include "sim/shlib/sim_core.h"
 #include "sim/shlib/sim_gate.h"
@@ -65,6 +67,10 @@ Model initial_model() {
 }
 
 Model g_model = initial_model();
+// A test's brightness source (kelm_sim_pxacq_set_brightness); guarded by
+// the simulator's lock like the model.
+kelm_sim_pxacq_brightness_fn g_brightness = nullptr;
+void* g_brightness_context = nullptr;
 kelm_sim::SimGate g_read_gate;
 kelm_sim::SimGate g_start_gate;
 
@@ -178,6 +184,14 @@ uint8_t* write_frame(const PxAcqReadBlock& b, int32_t frame, uint8_t* out) {
     const uint32_t mask = bits <= 8 ? 0xFFu : (1u << bits) - 1u;
     const uint32_t step = pxacq_sim::pixel_column_step(bits);
     std::vector<uint16_t> row(static_cast<size_t>(b.width));
+    if (g_brightness != nullptr) {
+        const uint16_t v = static_cast<uint16_t>(std::min(g_brightness(g_brightness_context), mask));
+        const size_t pixels = static_cast<size_t>(b.width) * static_cast<size_t>(std::max(b.height, 0));
+        if (bits <= 8) return std::fill_n(out, pixels, static_cast<uint8_t>(v));
+        std::fill(row.begin(), row.end(), v);
+        for (int32_t r = 0; r < b.height; ++r, out += row.size() * 2) std::memcpy(out, row.data(), row.size() * 2);
+        return out;
+    }
     for (int32_t r = 0; r < b.height; ++r) {
         // Along a row the pattern only adds a constant: one value per pixel, no call.
         uint32_t v = pxacq_sim::pixel_value(frame, b.x, b.y + r, bits);
@@ -206,6 +220,8 @@ SimCore& core() {
 
 void reset_state() {
     g_model = initial_model();
+    g_brightness = nullptr;
+    g_brightness_context = nullptr;
     g_read_gate.release();
     g_start_gate.release();
 }
@@ -601,4 +617,10 @@ int32_t AcqInputModeSet(const char* parameter, const void* value) {
     if (call.faulted) return 0;
     pxacq_sim::Mode* m = g_model.current_mode();
     return set(m != nullptr ? &m->params : nullptr, parameter, value);
+}
+
+void kelm_sim_pxacq_set_brightness(kelm_sim_pxacq_brightness_fn source, void* context) {
+    auto lock = kelm_sim::core().lock();
+    g_brightness = source;
+    g_brightness_context = context;
 }

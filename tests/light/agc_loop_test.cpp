@@ -1,0 +1,159 @@
+// The automatic light control end to end: the acquisition manager on the
+// grabber simulator gives frames whose brightness follows the ND wheel of
+// the CAN simulator (the test's brightness source reads the wheel), under
+// shared virtual time. The two simulators stay independent libraries.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "can/can_events.h"
+#include "can/can_ndw_status.h"
+#include "can/can_node_ids.h"
+#include "light/can_agc.h"
+#include "light/llc.h"
+#include "platform/named_objects.h"
+#include "sim/acquisition/pxacq_sim_api.h"
+#include "tests/acquisition/manager_fixture.h"
+#include "tests/can/node_ops_fixture.h"
+#include "util/upcalls.h"
+
+namespace {
+
+using namespace acq_test;
+
+constexpr uint16_t kNdwLevel = 0x2028;  // the wheel's level, inverted
+constexpr int32_t kTarget = 150;
+
+// One 8-bit mode of 64 x 48 at 30 frames per second.
+constexpr const char* kCamera = "device G 11\ncamera C 21\nmode m 31\nDATA RATE = 30\nDATA RESOLUTION = 8\n"
+                                "MAX USER WIDTH = 64\nMAX USER HEIGHT = 48\n";
+
+// The light the camera sees: the wheel lets more through the higher its raw
+// position (the level is its inverse), from 0 to 255.
+uint32_t wheel_brightness(void* context) {
+    const auto* can = static_cast<const CanSim*>(context);
+    return can->value(CAN_NODE_ID_FOCUS_NDW, kNdwLevel, 0) * 255u / 0xFFFFu;
+}
+
+class AgcLoop : public CanNodeFixture {
+protected:
+    void SetUp() override {
+        CanNodeFixture::SetUp();
+        bench.set_up();
+        bench.start_with(kCamera);
+        instrument(23);
+        si_->acq = ManagerBench::fields_of(bench.si);
+        si_->cameraType = 1;
+        si_->instr.instrOn = 1;
+        si_->can.hasFocusNdw = 1;
+        si_->llcTarget = kTarget;
+        si_->llcRange[0] = 0;
+        si_->llcRange[1] = 0xFFFF;
+        static const plat::EventHandle& stopped = *new plat::EventHandle(
+            plat::create_named_event(kCanNdwStoppedEventName, plat::Event::Reset::manual, true));
+        ASSERT_TRUE(stopped);
+        sim_.inline_delivery(true);
+        ASSERT_EQ(can_register_events(si_.get(), 1), NO_ERROR);
+        set_brightness_ = bench.pxacq.library().function<decltype(kelm_sim_pxacq_set_brightness)>(
+            "kelm_sim_pxacq_set_brightness");
+        ASSERT_NE(set_brightness_, nullptr);
+        set_brightness_(wheel_brightness, &sim_);
+        ASSERT_EQ(can_agc_init(), NO_ERROR);
+    }
+    void TearDown() override {
+        EXPECT_EQ(can_agc_stop(si_.get()), NO_ERROR);
+        set_brightness_(nullptr, nullptr);
+        pl_set_live(si_.get(), false);
+        can_register_events(si_.get(), 0);
+        sim_.inline_delivery(false);
+        bench.tear_down();
+    }
+    void set_wheel(uint16_t raw) { ASSERT_EQ(sim_.set_value(CAN_NODE_ID_FOCUS_NDW, kNdwLevel, 0, raw, 2), 0); }
+    int32_t brightness() const { return static_cast<int32_t>(wheel_brightness(const_cast<CanSim*>(&sim_))); }
+    bool in_band() const { return std::abs(brightness() + 1 - (kTarget + 1)) <= 8; }
+
+    // Waits until `done`. The thread's frame reads and transfers are waits
+    // outside the clock, so virtual time says nothing about its progress:
+    // this thread waits outside the clock too, checking the condition, with
+    // a bound only a stalled thread reaches.
+    template <class Done>
+    static bool wait_for(Done done) {
+        plat::ExternalWait outside;
+        for (int i = 0; i < 60'000; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // Makes every frame read fail, so the thread ends by itself after ten
+    // failures: a stop then never races one of its waits outside the clock.
+    void end_the_thread() {
+        ASSERT_TRUE(bench.pxacq.inject_fault("ReadDevice", 16, 1'000'000));
+        EXPECT_TRUE(wait_for([] { return can_agc_mode() == 0; }));
+        EXPECT_TRUE(can_agc_running()) << "the handle stays until a stop";
+        ASSERT_TRUE(bench.pxacq.inject_fault("ReadDevice", 16, 0));
+    }
+
+    ManagerBench bench;
+    decltype(&kelm_sim_pxacq_set_brightness) set_brightness_ = nullptr;
+    plat::VirtualClock shared_{plat::VirtualClock::Mode::shared};
+    plat::ScopedClock scopedShared_{shared_};
+    plat::ClockParticipant participant_;
+};
+
+TEST_F(AgcLoop, TheWheelConvergesToTheTargetThroughTheManager) {
+    CaptureMessages quiet;
+    set_wheel(0xFFFF);  // all the light: far too bright
+    ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << quiet.text();
+    ASSERT_EQ(ac_llc_mode(si_.get(), 1), NO_ERROR) << quiet.text();
+    EXPECT_TRUE(can_agc_running());
+    EXPECT_TRUE(upcall_agc_running()) << "the SDO layer sees it run";
+    EXPECT_TRUE(wait_for([&] { return in_band() && can_agc_mode() == 1; })) << brightness() << quiet.text();
+    end_the_thread();
+    EXPECT_EQ(can_agc_stop(si_.get()), NO_ERROR) << quiet.text();
+    EXPECT_FALSE(can_agc_running());
+    EXPECT_EQ(si_->light.channel[0].llcLevel, 0xFFFF - sim_.value(CAN_NODE_ID_FOCUS_NDW, kNdwLevel, 0));
+    EXPECT_TRUE(in_band());
+
+    // Too dark now: it opens the wheel again.
+    set_wheel(0x1000);
+    ASSERT_EQ(can_agc_start(si_.get(), 2), NO_ERROR);
+    EXPECT_TRUE(wait_for([&] { return in_band(); })) << brightness() << quiet.text();
+    EXPECT_EQ(can_agc_mode(), 2);
+    end_the_thread();
+}
+
+TEST_F(AgcLoop, TenCopyFailuresEndItWithMode0) {
+    CaptureMessages messages;
+    set_wheel(0x8000);
+    ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << messages.text();
+    ASSERT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
+    end_the_thread();
+    EXPECT_EQ(can_agc_mode(), 0);
+    // A suspension finds mode 0: live viewing off and on restarts nothing.
+    ASSERT_EQ(pl_set_live(si_.get(), false), NO_ERROR) << messages.text();
+    EXPECT_FALSE(can_agc_running());
+    ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << messages.text();
+    EXPECT_FALSE(can_agc_running());
+    EXPECT_NE(messages.text().find("can_agc_thread_func: Error copying frame: "), std::string::npos)
+        << messages.text();
+}
+
+TEST_F(AgcLoop, ReleasingTheSlotStopsIt) {
+    CaptureMessages quiet;
+    set_wheel(0xFFFF);
+    ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << quiet.text();
+    ASSERT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
+    EXPECT_TRUE(wait_for([&] { return brightness() < 255; })) << "it moved the wheel";
+    end_the_thread();
+    can_register_events(si_.get(), 0);
+    si_->canInfo = nullptr;  // the fixture's own record, not the slot's
+    sb_release(si_.get());
+    EXPECT_FALSE(can_agc_running());
+    EXPECT_EQ(can_agc_mode(), 0);
+    instrument(23);
+}
+
+}  // namespace
