@@ -141,6 +141,21 @@ TEST_F(AgcLoop, TenCopyFailuresEndItWithMode0) {
         << messages.text();
 }
 
+// Lost frames are counted as failures and skipped over; fewer than ten in a
+// row leave the thread running, and it still reaches the target.
+TEST_F(AgcLoop, LostFramesAreSkipped) {
+    CaptureMessages messages;
+    set_wheel(0xFFFF);
+    ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << messages.text();
+    ASSERT_TRUE(bench.pxacq.inject_fault("ReadDevice", 17, 9));
+    ASSERT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
+    EXPECT_TRUE(wait_for([&] { return in_band(); })) << brightness() << messages.text();
+    EXPECT_EQ(can_agc_mode(), 1);
+    EXPECT_NE(messages.text().find("can_agc_thread_func: Error copying frame: ERR_LOST_FRAME"), std::string::npos)
+        << messages.text();
+    end_the_thread();
+}
+
 TEST_F(AgcLoop, ReleasingTheSlotStopsIt) {
     CaptureMessages quiet;
     set_wheel(0xFFFF);
