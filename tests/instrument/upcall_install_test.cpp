@@ -8,6 +8,7 @@
 #include "can/can_family.h"
 #include "errors/err_codes.h"
 #include "instrument/upcall_install.h"
+#include "light/can_agc.h"
 #include "support/test_support.h"
 #include "tests/can/node_ops_fixture.h"
 #include "util/upcalls.h"
@@ -22,8 +23,8 @@ using InstrumentUpcalls = CanNodeFixture;
 // automatic light mode through the light-mode upcall, which the install
 // function connects to the light-level control (ac_llc_mode). The install
 // function runs from several threads at once and is harmless to repeat.
-// The automatic light control itself is not built yet, so the start-up ends
-// with its refusal, never with a false success.
+// With live viewing off the automatic light control only notes the mode, so
+// the start-up succeeds and the channel is in the automatic mode.
 TEST_F(InstrumentUpcalls, CanStartUpReachesTheLightLevelControl) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) threads.emplace_back(install_instrument_upcalls);
@@ -34,15 +35,15 @@ TEST_F(InstrumentUpcalls, CanStartUpReachesTheLightLevelControl) {
     si_->llcTarget = 140;
     CaptureMessages messages;
     const int32_t err = can_vega_on(si_.get(), &info_);
-    EXPECT_EQ(err, ERR_NOT_IMPLEMENTED);
+    EXPECT_EQ(err, NO_ERROR) << messages.text();
     EXPECT_EQ(messages.text().find("upcall_light_mode: not installed"), std::string::npos) << messages.text();
-    EXPECT_NE(messages.text().find("automatic light control not available\n"), std::string::npos)
-        << messages.text();
-    EXPECT_EQ(si_->light.channel[0].llcMode, 0) << "a mode that did not start is not recorded";
+    EXPECT_EQ(si_->light.channel[0].llcMode, 1);
+    EXPECT_EQ(si_->light.channel[0].llcLevel, 140) << "the automatic modes keep the target";
+    EXPECT_FALSE(can_agc_running()) << "live viewing is off";
 
-    // With the automatic light control's placeholder refusing, mode 0 (no
-    // start) goes through and reaches the wheel's level read.
+    // Mode 0 stops it and reaches the wheel's level read.
     EXPECT_EQ(upcall_light_mode(si_.get(), 0), NO_ERROR);
+    EXPECT_EQ(si_->light.channel[0].llcMode, 0);
 }
 
 // Installed at run time, the entry is what the start-up reaches.
