@@ -6,7 +6,6 @@
 namespace kelm::light {
 
 void agc_count(std::span<const uint8_t> pixels, int32_t bytesPerPixel, std::span<uint32_t> histogram) {
-    std::fill(histogram.begin(), histogram.end(), 0u);
     if (histogram.empty()) return;
     const size_t last = histogram.size() - 1;
     if (bytesPerPixel == 1) {

@@ -16,9 +16,9 @@ inline constexpr double kAgcReduction = 1000.0;      // taken off on every tenth
 inline constexpr int32_t kAgcReductionEvery = 10;
 inline constexpr double kAgcLevelMax = 65535.0;      // the wheel's level range is 0..this
 
-// Counts every pixel of `pixels` (`bytesPerPixel` 1, or else 2 in host
-// order) into `histogram`, which is cleared first; a value beyond the last
-// counter is counted in the last one.
+// Adds every pixel of `pixels` (`bytesPerPixel` 1, or else 2 in host
+// order) to `histogram`'s counters (a frame is counted row by row); a value
+// beyond the last counter is counted in the last one.
 void agc_count(std::span<const uint8_t> pixels, int32_t bytesPerPixel, std::span<uint32_t> histogram);
 
 // The counter at which the sum from the top first reaches 100 pixels; 0 when

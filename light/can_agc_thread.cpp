@@ -1,5 +1,6 @@
 // The automatic light control's thread: takes frames through the acquisition
 // manager, applies the control law and drives the ND wheel.
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <span>
@@ -87,16 +88,13 @@ int32_t take_frame(SystemInfo* si, bool live, frame_buffer& store) {
 
 // The histogram of the frame's window, row by row of the stored layout.
 void count_frame(const frame_buffer& store, const FrameShape& shape, std::span<uint32_t> histogram) {
-    std::vector<uint32_t> row(histogram.size());
     std::fill(histogram.begin(), histogram.end(), 0u);
     const size_t stride = static_cast<size_t>(store.stored.width) * static_cast<size_t>(shape.bytes);
     const size_t used = static_cast<size_t>(shape.width) * static_cast<size_t>(shape.bytes);
     const size_t rows = static_cast<size_t>(shape.height);
     if (store.matrix == nullptr || used > stride || stride * rows > static_cast<size_t>(store.blocksize)) return;
-    for (size_t y = 0; y < rows; ++y) {
-        agc_count(std::span<const uint8_t>(store.matrix + y * stride, used), shape.bytes, row);
-        for (size_t i = 0; i < row.size(); ++i) histogram[i] += row[i];
-    }
+    for (size_t y = 0; y < rows; ++y)
+        agc_count(std::span<const uint8_t>(store.matrix + y * stride, used), shape.bytes, histogram);
 }
 
 // Releases the frame store on every way out.

@@ -183,6 +183,44 @@ TEST_F(AgcControl, UpcallsAndTheSlotsRelease) {
     EXPECT_EQ(can_agc_mode(), 0);
 }
 
+// Frame sizes and depths no frame can have end the thread before anything
+// is allocated or read (run here on the test's thread).
+TEST_F(AgcControl, FramesThatCannotBeEndTheThread) {
+    struct Case {
+        const char* name;
+        uint8_t live;
+        uint8_t under;
+        int16_t width, height;
+        uint8_t mode;
+        int32_t bits;
+    };
+    const Case cases[] = {
+        {"live under-sampling 0", 1, 0, 64, 48, 0, 8}, {"grab under-sampling 0", 0, 0, 64, 48, 0, 8},
+        {"width 0", 1, 1, 0, 48, 0, 8},                {"negative height", 0, 1, 64, -4, 0, 8},
+        {"smaller than the under-sampling", 1, 8, 4, 48, 0, 8},
+        {"0 bits", 1, 1, 64, 48, 0, 0},                {"17 bits", 1, 1, 64, 48, 0, 17},
+        {"mode beyond the table", 1, 1, 64, 48, 7, 8},
+    };
+    start(23, false);
+    for (const Case& c : cases) {
+        AcqState& a = si_->acq;
+        a.grabbing = c.live;
+        a.liveUnder = a.grabUnder = c.under;
+        a.liveWidth = a.grabWidth = c.width;
+        a.liveHeight = a.grabHeight = c.height;
+        a.grabMode = c.mode;
+        a.modeBytes[0] = 1;
+        a.modeBits[0] = c.bits;
+        CaptureMessages messages;
+        clear_log();
+        EXPECT_EQ(can_agc_thread_func(si_.get()), ERR_INVALID_PARAM) << c.name;
+        EXPECT_NE(messages.text().find("can_agc_thread_func: Error allocating frame buffer: ERR_INVALID_PARAM\n"),
+                  std::string::npos)
+            << c.name << messages.text();
+        EXPECT_EQ(log_since(), "") << c.name << ": the wheel is not read";
+    }
+}
+
 TEST_F(AgcControl, FreeStopsAndClosesTheEvent) {
     start(32, true);
     EXPECT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);

@@ -20,7 +20,7 @@ std::vector<uint8_t> frame8(size_t pixels, uint8_t background, size_t bright, ui
 }
 
 int32_t brightness_of(const std::vector<uint8_t>& bytes, int32_t bytesPerPixel, size_t buckets) {
-    std::vector<uint32_t> histogram(buckets, 7u);
+    std::vector<uint32_t> histogram(buckets);
     agc_count(bytes, bytesPerPixel, histogram);
     return agc_brightness(histogram);
 }
