@@ -624,3 +624,5 @@ void kelm_sim_pxacq_set_brightness(kelm_sim_pxacq_brightness_fn source, void* co
     g_brightness = source;
     g_brightness_context = context;
 }
+
+int32_t kelm_sim_pxacq_wait_held_reads(int32_t count) { return g_read_gate.wait_arrivals(count); }
