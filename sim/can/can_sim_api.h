@@ -89,6 +89,20 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_inject_sdo_abort(const char* exportName
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_sdo_abort_later(const char* exportName, uint32_t skip, uint32_t abortCode,
                                                         uint32_t count);
 
+// Holds the ND wheel's moves: from now on a level write reports the wheel
+// moving and keeps its stopped report back until
+// kelm_sim_can_release_ndw_stops, so a test can act while the library
+// waits for the wheel. The count of kept reports starts at 0. A reset ends
+// the hold and drops what it kept.
+KELM_VENDOR_VISIBLE void kelm_sim_can_hold_ndw_stops(void);
+// Ends the hold and sends the kept stopped reports as one PDO delivery
+// (inline, on this thread, when inline delivery is on). Returns the number
+// announced.
+KELM_VENDOR_VISIBLE int32_t kelm_sim_can_release_ndw_stops(void);
+// Waits until `count` stopped reports have been kept since the hold began;
+// returns how many have.
+KELM_VENDOR_VISIBLE int32_t kelm_sim_can_wait_held_ndw_stops(int32_t count);
+
 // The registered COB-IDs in registration order (at most `capacity`);
 // returns how many there are.
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_registered_pdos(uint32_t* cobIds, int32_t capacity);

@@ -182,6 +182,26 @@ int32_t kelm_sim_can_inject_emcy(int32_t word1, int32_t word2, const uint8_t* bl
 
 void kelm_sim_can_wait_idle(void) { can_sim::wait_delivery_idle(); }
 
+void kelm_sim_can_hold_ndw_stops(void) {
+    auto lock = core().lock();
+    state().holdNdwStops = true;
+    state().heldNdwStops.clear();
+    can_sim::held_ndw_stops().clear();
+}
+
+int32_t kelm_sim_can_release_ndw_stops(void) {
+    auto lock = core().lock();
+    state().holdNdwStops = false;
+    const std::vector<CAN_PdoRecord> held = std::move(state().heldNdwStops);
+    state().heldNdwStops.clear();
+    const int32_t announced = can_sim::queue_pdos(held.data(), static_cast<uint32_t>(held.size()), 0);
+    lock.unlock();
+    can_sim::deliver_inline();
+    return announced;
+}
+
+int32_t kelm_sim_can_wait_held_ndw_stops(int32_t count) { return can_sim::held_ndw_stops().wait_for(count); }
+
 void kelm_sim_can_inline_delivery(int32_t on) {
     auto lock = core().lock();
     can_sim::set_inline_delivery(on != 0);

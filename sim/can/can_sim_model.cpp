@@ -99,6 +99,20 @@ int32_t queue_pdos(const CAN_PdoRecord* pdos, uint32_t count, int32_t overrun) {
     return announced;
 }
 
+kelm_sim::SimArrivals& held_ndw_stops() {
+    static kelm_sim::SimArrivals& a = *new kelm_sim::SimArrivals;
+    return a;
+}
+
+void send_ndw_stopped(const CAN_PdoRecord& pdo) {
+    if (!state().holdNdwStops) {
+        queue_pdos(&pdo, 1, 0);
+        return;
+    }
+    state().heldNdwStops.push_back(pdo);
+    held_ndw_stops().arrive();
+}
+
 void queue_delivery(const Delivery& d) { g_delivery.queue(d); }
 void clear_deliveries() { g_delivery.clear(); }
 void set_inline_delivery(bool on) { g_delivery.set_inline(on); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "can/kelm_canopen.h"
+#include "sim/shlib/sim_gate.h"
 
 namespace can_sim {
 
@@ -93,6 +94,8 @@ struct State {
     std::deque<CAN_PdoRecord> pdoBuffer;
     std::map<std::string, LaterFault, std::less<>> laterFaults;
     std::map<std::string, LaterFault, std::less<>> sdoAborts;  // status = abort code
+    bool holdNdwStops = false;                   // a test holds the ND wheel's stopped reports
+    std::vector<CAN_PdoRecord> heldNdwStops;     // kept until it releases them
 };
 
 State& state();
@@ -113,6 +116,12 @@ bool install_family(int32_t systemType);
 // library's buffer and queues one PDO-handler call announcing them with
 // `overrun`; the others are dropped. Returns the number announced.
 int32_t queue_pdos(const CAN_PdoRecord* pdos, uint32_t count, int32_t overrun);
+
+// With the lock held: sends the ND wheel's stopped report, or keeps it
+// while a test holds them (kelm_sim_can_hold_ndw_stops).
+void send_ndw_stopped(const CAN_PdoRecord& pdo);
+// The stopped reports kept since the hold began; waited on without the lock.
+kelm_sim::SimArrivals& held_ndw_stops();
 
 // Deliveries to the library's handlers (sim/shlib/sim_delivery.h), read
 // from the state when they are made. With the lock held: queues one, drops

@@ -148,14 +148,15 @@ constexpr uint32_t kTpdo2Base = 0x280;
 constexpr uint8_t kMotorMoving = 0x02;
 
 // The node's second transmit PDO: the motor-2 status byte.
-void send_motor2_status(const Node& node, uint8_t status) {
+CAN_PdoRecord motor2_status(const Node& node, uint8_t status) {
     CAN_PdoRecord pdo{};
     pdo.cobId = kTpdo2Base + node.id;
     pdo.data[0] = status;
-    queue_pdos(&pdo, 1, 0);
+    return pdo;
 }
 
-// A new ND-wheel level turns the wheel: it reports moving, then stopped.
+// A new ND-wheel level turns the wheel: it reports moving, then stopped
+// (at once, or when a test that holds the stops releases them).
 void nd_wheel_level(Node& n) {
     on_write(n, 0x2028, 0, [](Node& node, const Bytes& v) -> uint32_t {
         const auto level = static_cast<int32_t>(le(v));
@@ -163,8 +164,9 @@ void nd_wheel_level(Node& n) {
         node.params["ndw_level"] = level;
         if (unchanged && node.param("ndw_quiet_unchanged") != 0) return 0;
         const auto home = static_cast<uint8_t>(node.param("home_result"));
-        send_motor2_status(node, home | kMotorMoving);
-        if (node.param("ndw_never_stops") == 0) send_motor2_status(node, home);
+        const CAN_PdoRecord moving = motor2_status(node, home | kMotorMoving);
+        queue_pdos(&moving, 1, 0);
+        if (node.param("ndw_never_stops") == 0) send_ndw_stopped(motor2_status(node, home));
         return 0;
     });
 }

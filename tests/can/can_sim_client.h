@@ -38,6 +38,9 @@ public:
         handlers_ = l.function<decltype(kelm_sim_can_handlers)>("kelm_sim_can_handlers");
         add_model_ = l.function<decltype(kelm_sim_can_add_model)>("kelm_sim_can_add_model");
         add_family_ = l.function<decltype(kelm_sim_can_add_family)>("kelm_sim_can_add_family");
+        hold_stops_ = l.function<decltype(kelm_sim_can_hold_ndw_stops)>("kelm_sim_can_hold_ndw_stops");
+        release_stops_ = l.function<decltype(kelm_sim_can_release_ndw_stops)>("kelm_sim_can_release_ndw_stops");
+        wait_held_stops_ = l.function<decltype(kelm_sim_can_wait_held_ndw_stops)>("kelm_sim_can_wait_held_ndw_stops");
     }
 
     // Every control call was found.
@@ -45,7 +48,7 @@ public:
         return lib_.is_open() && add_bridge_ && set_bridge_config_ && set_bridge_error_ && bridge_config_ &&
                connected_ && set_node_ && set_object_ && get_object_ && inject_pdos_ && inject_emcy_ &&
                wait_idle_ && inline_delivery_ && fail_later_ && sdo_abort_ && sdo_abort_later_ && registered_ && handlers_ &&
-               add_model_ && add_family_;
+               add_model_ && add_family_ && hold_stops_ && release_stops_ && wait_held_stops_;
     }
     const kelm_sim::SimulatorLibrary& lib() const { return lib_; }
 
@@ -130,6 +133,11 @@ public:
     int32_t handlers() const { return handlers_(); }
     int32_t add_model(uint8_t node, const char* model) const { return add_model_(node, model); }
     int32_t add_family(int32_t systemType) const { return add_family_(systemType); }
+    // The ND wheel's stopped reports kept back until released (see
+    // kelm_sim_can_hold_ndw_stops); the wait returns once `count` are kept.
+    void hold_ndw_stops() const { hold_stops_(); }
+    int32_t release_ndw_stops() const { return release_stops_(); }
+    int32_t wait_held_ndw_stops(int32_t count) const { return wait_held_stops_(count); }
 
 private:
     kelm_sim::SimulatorLibrary lib_;
@@ -152,4 +160,7 @@ private:
     decltype(&kelm_sim_can_handlers) handlers_ = nullptr;
     decltype(&kelm_sim_can_add_model) add_model_ = nullptr;
     decltype(&kelm_sim_can_add_family) add_family_ = nullptr;
+    decltype(&kelm_sim_can_hold_ndw_stops) hold_stops_ = nullptr;
+    decltype(&kelm_sim_can_release_ndw_stops) release_stops_ = nullptr;
+    decltype(&kelm_sim_can_wait_held_ndw_stops) wait_held_stops_ = nullptr;
 };
