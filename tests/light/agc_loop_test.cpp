@@ -4,17 +4,22 @@
 // shared virtual time. The two simulators stay independent libraries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "can/can_events.h"
 #include "can/can_ndw_status.h"
 #include "can/can_node_ids.h"
 #include "light/can_agc.h"
+#include "light/can_agc_state.h"
 #include "light/llc.h"
 #include "platform/named_objects.h"
+#include "platform/thread.h"
 #include "sim/acquisition/pxacq_sim_api.h"
+#include "support/held_time.h"
 #include "tests/acquisition/manager_fixture.h"
 #include "tests/can/node_ops_fixture.h"
 #include "util/upcalls.h"
@@ -60,6 +65,9 @@ protected:
             "kelm_sim_pxacq_set_brightness");
         ASSERT_NE(set_brightness_, nullptr);
         set_brightness_(wheel_brightness, &sim_);
+        wait_held_reads_ = bench.pxacq.library().function<decltype(kelm_sim_pxacq_wait_held_reads)>(
+            "kelm_sim_pxacq_wait_held_reads");
+        ASSERT_NE(wait_held_reads_, nullptr);
         ASSERT_EQ(can_agc_init(), NO_ERROR);
     }
     void TearDown() override {
@@ -96,8 +104,37 @@ protected:
         ASSERT_TRUE(bench.pxacq.inject_fault("ReadDevice", 16, 0));
     }
 
+    // Holds the next frame read at the grabber simulator's gate, starts the
+    // AGC and returns once its thread waits there for the frame.
+    void start_held_at_frame() {
+        ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR);
+        ASSERT_TRUE(bench.pxacq.preset("read_hold", "1"));
+        ASSERT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
+        const plat::ExternalWait outside;  // the thread gets there in its own time
+        ASSERT_EQ(wait_held_reads_(1), 1);
+    }
+    void release_frame() { ASSERT_TRUE(bench.pxacq.preset("read_release", "1")); }
+
+    // Runs `stop` on a thread of its own while the AGC's thread is held at a
+    // simulator's gate, and calls `release` (which lets it on) only once the
+    // stop has signalled it: the stop surely lands while it is held. Time
+    // stands still meanwhile, so the stop's 5 s join cannot run out while
+    // the released thread finishes its vendor call; the join waits for the
+    // thread itself. This hangs if the thread ever takes the control lock a
+    // stop holds while it joins. Returns the stop's result.
+    static int32_t stop_while_held(const std::function<int32_t()>& stop, const std::function<void()>& release) {
+        const testing_support::HeldTime still;
+        std::atomic<int32_t> rc{-1};
+        plat::Thread stopper([&] { rc.store(stop()); });
+        EXPECT_EQ(kelm::light::agc_state().stop.wait(plat::WAIT_FOREVER), plat::WaitResult::signalled);
+        release();
+        stopper.join();
+        return rc.load();
+    }
+
     ManagerBench bench;
     decltype(&kelm_sim_pxacq_set_brightness) set_brightness_ = nullptr;
+    decltype(&kelm_sim_pxacq_wait_held_reads) wait_held_reads_ = nullptr;
     plat::VirtualClock shared_{plat::VirtualClock::Mode::shared};
     plat::ScopedClock scopedShared_{shared_};
     plat::ClockParticipant participant_;
@@ -169,6 +206,88 @@ TEST_F(AgcLoop, ReleasingTheSlotStopsIt) {
     EXPECT_FALSE(can_agc_running());
     EXPECT_EQ(can_agc_mode(), 0);
     instrument(23);
+}
+
+// A stop while the thread waits for a frame ends it as the frame comes,
+// before it is used: the wheel stays where it was. can_agc_stop reads the
+// wheel back and clears the mode; can_agc_stop_thread only ends the thread
+// and keeps the mode, as a suspension needs it.
+TEST_F(AgcLoop, AStopWhileTheThreadWaitsForAFrame) {
+    struct Case {
+        const char* what;
+        std::function<int32_t(SystemInfo*)> stop;
+        int32_t modeAfter;
+        bool readsTheWheel;
+    };
+    const Case cases[] = {
+        {"can_agc_stop", [](SystemInfo* si) { return can_agc_stop(si); }, 0, true},
+        {"can_agc_stop_thread", [](SystemInfo*) { return can_agc_stop_thread(); }, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureMessages messages;
+        set_wheel(0xFFFF);  // far too bright: a frame that came would move the wheel
+        si_->light.channel[0].llcLevel = 7;
+        start_held_at_frame();
+        EXPECT_EQ(stop_while_held([&] { return c.stop(si_.get()); }, [&] { release_frame(); }), NO_ERROR)
+            << messages.text();
+        EXPECT_FALSE(can_agc_running());
+        EXPECT_EQ(can_agc_mode(), c.modeAfter);
+        EXPECT_EQ(sim_.value(CAN_NODE_ID_FOCUS_NDW, kNdwLevel, 0), 0xFFFFu) << "the wheel never moved";
+        EXPECT_EQ(si_->light.channel[0].llcLevel, c.readsTheWheel ? 0 : 7);
+        EXPECT_EQ(messages.text().find("can_agc_thread_func"), std::string::npos) << messages.text();
+        EXPECT_EQ(can_agc_stop(si_.get()), NO_ERROR);
+        EXPECT_EQ(can_agc_mode(), 0);
+    }
+}
+
+// A stop while the thread waits for the wheel to stop turning waits with
+// it: the thread ends once the wheel reports stopped, and the stop reads
+// back the level the wheel turned to.
+TEST_F(AgcLoop, AStopWhileTheWheelTurns) {
+    CaptureMessages messages;
+    set_wheel(0xFFFF);  // far too bright: the first frame moves the wheel
+    ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << messages.text();
+    sim_.hold_ndw_stops();
+    ASSERT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
+    // This thread waits busy, so time stands still until the wheel turns:
+    // the AGC gets there without a timed wait, and its wait for the wheel
+    // cannot run out before the stop.
+    ASSERT_EQ(sim_.wait_held_ndw_stops(1), 1);
+    const uint32_t turnedTo = sim_.value(CAN_NODE_ID_FOCUS_NDW, kNdwLevel, 0);
+    EXPECT_LT(turnedTo, 0xFFFFu) << "it moved the wheel";
+    // The stopped report reaches the library's queue once every delivery is
+    // made (the AGC may still be delivering the moving report); the events
+    // are then processed here, as an application's event loop would, since
+    // the AGC's own wait only processes them after a 10 ms wait and time
+    // stands still.
+    const auto wheel_stops = [&] {
+        EXPECT_EQ(sim_.release_ndw_stops(), 1);
+        sim_.wait_idle();
+        can_process_events(si_.get());
+    };
+    EXPECT_EQ(stop_while_held([&] { return can_agc_stop(si_.get()); }, wheel_stops), NO_ERROR) << messages.text();
+    EXPECT_FALSE(can_agc_running());
+    EXPECT_EQ(can_agc_mode(), 0);
+    EXPECT_EQ(sim_.value(CAN_NODE_ID_FOCUS_NDW, kNdwLevel, 0), turnedTo) << "no move after the stop";
+    EXPECT_EQ(si_->light.channel[0].llcLevel, 0xFFFF - turnedTo);
+    EXPECT_EQ(messages.text().find("can_agc_thread_func"), std::string::npos) << messages.text();
+}
+
+// A thread that cannot end in the 5 s a stop waits (held in a frame read)
+// is kept, and the stop changes nothing; a later stop ends it.
+TEST_F(AgcLoop, AStopThatTimesOutKeepsTheThread) {
+    CaptureMessages messages;
+    set_wheel(0x8000);
+    start_held_at_frame();
+    EXPECT_EQ(can_agc_stop(si_.get()), ERR_INTERNAL_TQ);
+    EXPECT_NE(messages.text().find("can_agc_stop_thread: failed to stop thread within 5 sec\n"), std::string::npos)
+        << messages.text();
+    EXPECT_TRUE(can_agc_running());
+    EXPECT_EQ(can_agc_mode(), 1);
+    EXPECT_EQ(stop_while_held([&] { return can_agc_stop(si_.get()); }, [&] { release_frame(); }), NO_ERROR);
+    EXPECT_FALSE(can_agc_running());
+    EXPECT_EQ(can_agc_mode(), 0);
 }
 
 }  // namespace
