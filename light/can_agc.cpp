@@ -47,7 +47,12 @@ bool live_viewing(const SystemInfo& si) {
     return si.acq.grabbing == 1;
 }
 
-// Called with `control` held.
+// Called with `control` held, also across the join. That is safe only
+// because the thread never takes `control`, directly or through an upcall
+// (its frame hand-overs and wheel operations reach none), so a join never
+// waits for a thread blocked on the lock its caller holds. Joining outside
+// the lock would let a start or a second stop slip in between; the stop
+// tests on held time hang if the thread ever takes it.
 int32_t stop_thread(AgcState& s) {
     if (!s.hasThread.load()) return NO_ERROR;
     s.stop.set();

@@ -1,8 +1,8 @@
 // The process-wide state of the automatic light control, shared by its
 // control operations and its thread. The control operations hold `control`
 // (they may run on the application's and the acquisition manager's
-// threads); the thread never takes it, so a stop may hold it while joining.
-// What the thread reads or writes is atomic.
+// threads); the thread never takes it, not even through an upcall, so a
+// stop may hold it while joining. What the thread reads or writes is atomic.
 #pragma once
 
 #include <atomic>
