@@ -290,4 +290,21 @@ TEST_F(AgcLoop, AStopThatTimesOutKeepsTheThread) {
     EXPECT_EQ(can_agc_mode(), 0);
 }
 
+// A suspension whose stop times out keeps its count raised: once the
+// thread is gone, a start waits for the resume.
+TEST_F(AgcLoop, ASuspensionWhoseStopTimesOutStaysCounted) {
+    CaptureMessages messages;
+    set_wheel(0x8000);
+    start_held_at_frame();
+    EXPECT_EQ(can_agc_suspend(si_.get(), true), ERR_INTERNAL_TQ);
+    EXPECT_TRUE(can_agc_running());
+    EXPECT_EQ(stop_while_held([] { return can_agc_stop_thread(); }, [&] { release_frame(); }), NO_ERROR);
+    EXPECT_FALSE(can_agc_running());
+    EXPECT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
+    EXPECT_FALSE(can_agc_running()) << "still suspended";
+    EXPECT_EQ(can_agc_suspend(si_.get(), false), NO_ERROR);
+    EXPECT_TRUE(can_agc_running()) << "the resume starts it";
+    end_the_thread();
+}
+
 }  // namespace
