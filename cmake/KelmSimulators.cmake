@@ -8,7 +8,8 @@ set(KELM_SIM_LIBRARY_DIR ${PROJECT_BINARY_DIR}/sim)
 add_custom_target(kelm_sim_libraries)
 
 # kelm_add_simulator_library(<vendor library name> <sources...>
-#                            [VARIANT <name> DEFINES <definitions...>]): builds the
+#                            [VARIANT <name> DEFINES <definitions...>]
+#                            [FILE_VERSION <a.b.c.d>]): builds the
 # simulator of a vendor library ("KelmCANopen.dll") as the shared library
 # libKelmCANopen.so in KELM_SIM_LIBRARY_DIR. Only the exports declared with
 # KELM_VENDOR_API/KELM_VENDOR_VISIBLE are visible, the control interface
@@ -20,9 +21,12 @@ add_custom_target(kelm_sim_libraries)
 # A VARIANT (a library built from the same sources with DEFINES, say with an
 # export left out) goes to KELM_SIM_LIBRARY_DIR/<variant>/ under the same
 # file name, as target sim_<name>_<variant>; a test points KELM_LIB_PATH at
-# that folder.
+# that folder. A FILE_VERSION gives the file that version as a vendor
+# library's file carries it: libKelmCANopen.so.a.b.c.d, loaded through the
+# link libKelmCANopen.so; its shared-object name (libKelmCANopen.so.a) tells
+# it apart from the full simulator.
 function(kelm_add_simulator_library vendor_name)
-  cmake_parse_arguments(ARG "" "VARIANT" "DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "VARIANT;FILE_VERSION" "DEFINES" ${ARGN})
   string(REGEX REPLACE "\\.[dD][lL][lL]$" "" base "${vendor_name}")
   set(target sim_${base})
   set(out_dir ${KELM_SIM_LIBRARY_DIR})
@@ -39,7 +43,11 @@ function(kelm_add_simulator_library vendor_name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
-  if(ARG_VARIANT)
+  if(ARG_FILE_VERSION)
+    string(REGEX MATCH "^[0-9]+" major "${ARG_FILE_VERSION}")
+    set_target_properties(${target} PROPERTIES VERSION ${ARG_FILE_VERSION} SOVERSION ${major})
+  endif()
+  if(ARG_VARIANT AND NOT ARG_FILE_VERSION)
     # Without a shared-object name, so the loader tells variants apart from
     # the full simulator in one process instead of matching them by name.
     set_target_properties(${target} PROPERTIES NO_SONAME ON)

@@ -1,9 +1,7 @@
 // The report of the shared libraries loaded into the process.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,25 +31,11 @@ struct ModuleLine {
 // three with the fourth unknown (missing minor and build numbers are 0);
 // empty when the name carries none.
 std::string version_of(const std::string& path) {
-    std::error_code ec;
-    const std::string file = std::filesystem::canonical(path, ec).filename().string();
-    const size_t so = ec ? std::string::npos : file.find(".so.");
-    if (so == std::string::npos) return {};
-    std::string_view rest = std::string_view(file).substr(so + 4);
-    std::vector<int> parts;
-    while (!rest.empty() && parts.size() < 4) {
-        int number = 0;
-        const auto [end, err] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-        if (err != std::errc()) break;
-        parts.push_back(number);
-        rest.remove_prefix(static_cast<size_t>(end - rest.data()));
-        if (!rest.starts_with('.')) break;
-        rest.remove_prefix(1);
-    }
-    if (parts.empty()) return {};
-    while (parts.size() < 3) parts.push_back(0);
-    std::string text = std::to_string(parts[0]);
-    for (size_t i = 1; i < parts.size(); ++i) text.append(1, '.').append(std::to_string(parts[i]));
+    const plat::FileVersion version = plat::module_file_version(path);
+    if (version.count == 0) return {};
+    const int shown = std::max(version.count, 3);
+    std::string text = std::to_string(version.parts[0]);
+    for (int i = 1; i < shown; ++i) text.append(1, '.').append(std::to_string(version.parts[static_cast<size_t>(i)]));
     return text;
 }
 

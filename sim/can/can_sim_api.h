@@ -5,7 +5,9 @@
 //
 // Common presets (kelm_sim_preset): "bridges_reported" N makes
 // CAN_EnumerateBridges report N entries whatever it filled (a misbehaving
-// library; -1 switches it off). Faults (kelm_sim_inject_fault): the value
+// library; -1 switches it off); "bridgeK.listed_from" N lists bridge K
+// (its index) from the N-th enumeration after the reset on, as a bridge
+// still starting is missing from the earlier lists. Faults (kelm_sim_inject_fault): the value
 // is the status the export returns; a failing CAN_GetPDO loses the PDO it
 // would have delivered.
 #pragma once

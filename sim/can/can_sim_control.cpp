@@ -53,6 +53,17 @@ int32_t preset(std::string_view key, std::string_view value) {
         state().bridgesReported = v;
         return 0;
     }
+    // "bridgeK.listed_from": bridge K is listed from that enumeration on.
+    if (key.starts_with("bridge") && key.ends_with(".listed_from")) {
+        const std::string_view index = key.substr(6, key.size() - 6 - 12);
+        size_t k = 0;
+        const auto [kEnd, kEc] = std::from_chars(index.data(), index.data() + index.size(), k);
+        if (kEc != std::errc() || kEnd != index.data() + index.size() || k >= state().bridges.size() || v < 1) {
+            return -1;
+        }
+        state().bridges[k].listedFrom = v;
+        return 0;
+    }
     // "nodeNN.key": a parameter of a node model.
     if (!key.starts_with("node")) return -1;
     const size_t dot = key.find('.');

@@ -74,11 +74,15 @@ int32_t CAN_EnumerateBridges(CAN_BridgeEntry* entries, int32_t capacity) {
     core().log("CAN_EnumerateBridges(%d)", capacity);
     if (auto refused = refusal(__func__, false)) return *refused;
     if (entries == nullptr || capacity < 0) return -1;
-    const int32_t n = std::min(capacity, static_cast<int32_t>(state().bridges.size()));
-    for (int32_t i = 0; i < n; ++i) {
-        const can_sim::Bridge& b = state().bridges[static_cast<size_t>(i)];
-        std::memcpy(entries[i].ip, b.ip.data(), 4);
-        std::memcpy(entries[i].mac, b.mac.data(), 6);
+    // A bridge still starting is not listed yet.
+    const int32_t round = ++state().enumerations;
+    int32_t n = 0;
+    for (const can_sim::Bridge& b : state().bridges) {
+        if (n == capacity) break;
+        if (b.listedFrom > round) continue;
+        std::memcpy(entries[n].ip, b.ip.data(), 4);
+        std::memcpy(entries[n].mac, b.mac.data(), 6);
+        ++n;
     }
     return state().bridgesReported >= 0 ? state().bridgesReported : n;
 }

@@ -33,6 +33,7 @@ struct Bridge {
     std::optional<std::pair<uint8_t, uint32_t>> pendingCfg;  // applied at the next connect
     uint32_t error = 0;        // pending bridge error, 0 none
     int32_t resetsToClear = 0; // resets until the error clears; -1 never
+    int32_t listedFrom = 1;    // listed from this enumeration (since the reset) on
 };
 
 using ObjectKey = uint32_t;  // index << 8 | subindex
@@ -87,6 +88,7 @@ struct State {
     std::vector<Bridge> bridges;
     int32_t connected = -1;
     int32_t bridgesReported = -1;  // -1: report what was filled
+    int32_t enumerations = 0;       // enumerations since the reset
     std::map<uint8_t, Node> nodes;
     CAN_PdoHandler pdoHandler = nullptr;
     CAN_EmcyHandler emcyHandler = nullptr;

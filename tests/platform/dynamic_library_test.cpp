@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "platform/env.h"
@@ -177,3 +178,30 @@ TEST(SimulatorLibrary, AMissingSimulatorIsNotOpen) {
 }
 
 }  // namespace
+
+// A shared library's file version is the numbers after ".so." in its name.
+TEST(ModuleFileVersion, NumbersAfterSoInTheFileName) {
+    const struct {
+        const char* name;
+        int count;
+        std::array<uint32_t, 4> parts;
+    } cases[] = {
+        {"libKelmCANopen.so.3.14.2.7", 4, {3, 14, 2, 7}},
+        {"libstdc++.so.6.0.30", 3, {6, 0, 30, 0}},
+        {"libx.so.5", 1, {5, 0, 0, 0}},
+        {"libx.so.1.2.3.4.5", 4, {1, 2, 3, 4}},
+        {"libx.so.2.beta", 1, {2, 0, 0, 0}},
+        {"libx.so.", 0, {}},
+        {"libx.so", 0, {}},
+        {"libx.so.-1", 0, {}},
+        {"libx.so.99999999999", 0, {}},
+        {"", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const plat::FileVersion v = plat::file_version_from_name(c.name);
+        EXPECT_EQ(v.count, c.count);
+        for (int i = 0; i < c.count; ++i) EXPECT_EQ(v.parts[static_cast<size_t>(i)], c.parts[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(plat::module_file_version("/nonexistent/libx.so.1.2").count, 0) << "an unresolvable file has none";
+}
