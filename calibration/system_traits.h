@@ -53,6 +53,8 @@ enum SystemFact : uint64_t {
     kCustomCameraSingleMode = 1ull << 32,  // a CUSTOM camera starts in its first modes, whatever it offers
     kFineLightSteps = 1ull << 33,  // light-level steps of 0.5 % (coarse) and 0.01 % (fine), not 1 % and 0.2 %
     kZHomeFindHome = 1ull << 34,  // smart Z homing runs the controller's find_home on Z
+    kNoSwitchOnBadPixels = 1ull << 35,  // the CAN switch-on builds no camera bad-pixel table
+    kZoomCodesAtSwitchOn = 1ull << 36,  // the CAN switch-on reads the zoom position codes
 };
 
 struct SystemTraits {

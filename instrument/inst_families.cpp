@@ -2,9 +2,12 @@
 
 #include "calibration/system_info.h"
 #include "calibration/system_traits.h"
+#include "can/can_bridge.h"
 #include "errors/err_codes.h"
 #include "errors/msg.h"
+#include "instrument/can_inst.h"
 #include "seriallink/uz_link.h"
+#include "util/pause.h"
 
 namespace {
 
@@ -21,6 +24,16 @@ int32_t nothing_reconnect(SystemInfo*) { return NO_ERROR; }
 
 constexpr auto kSerial = inst_reconnect_serial_port;
 
+// The CAN family: the bridge status is its supply check, which takes no flag.
+constexpr int32_t kCanReconnectPauseMs = 6000;
+int32_t can_on(SystemInfo* info, uint8_t) { return can_inst_on(info); }
+int32_t can_power(SystemInfo* info, const InstPowerFlags&) { return can_check_bridge_status(info); }
+int32_t can_reconnect(SystemInfo* info) {
+    if (const int32_t err = can_reset_bridge(info); err != NO_ERROR) return err;
+    u_pause_ms(kCanReconnectPauseMs);
+    return can_inst_on(info);
+}
+
 // Families not built yet have null operations; their issues fill them in.
 // clang-format off
 constexpr InstFamilyRow kRows[] = {
@@ -32,7 +45,7 @@ constexpr InstFamilyRow kRows[] = {
     {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_FTP,         kInstAnySystemType, "FTP",      nullptr,    nullptr,     nullptr,       kSerial},
-    {CAL_BOARD_CAN,         kInstAnySystemType, "CAN",      nullptr,    nullptr,     nullptr,       nullptr},
+    {CAL_BOARD_CAN,         kInstAnySystemType, "CAN",      can_on,     can_inst_off, can_power,    can_reconnect},
     {CAL_BOARD_NOTNEEDED,   kInstAnySystemType, "NOTNEEDED", nothing_on, nothing_off, nothing_power, nothing_reconnect},
 };
 // clang-format on
