@@ -66,6 +66,7 @@ protected:
         si.llcRange[1] = 65535;
         si.llcTarget = 140;
         si.sleepTimeout = 600;
+        si.badPixels[0].x = -1;  // no bad pixels listed
         const bool castor = systemType == 11 || systemType == 13 || systemType == 22 || systemType == 28 ||
                             systemType == 31 || systemType == 34;
         if (castor) si.pzt = 0;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "can/can_events.h"
+#include "calibration/cal_subrecords_alloc.h"
 #include "errors/err_codes.h"
 #include "instrument/can_inst.h"
+#include "instrument/sb_inst.h"
 #include "light/can_agc.h"
 #include "light/sleep_mode.h"
 #include "support/test_support.h"
@@ -105,6 +107,9 @@ TEST_F(CanInstrument, ALaserThatIsOnIsLeftAlone) {
     EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR);
 }
 
+// The family's own waits come on top.
+constexpr uint64_t kAnyTime = UINT64_MAX;
+
 struct StepFailure {
     const char* name;
     void (*arrange)(CanInstrument& t);
@@ -177,6 +182,12 @@ TEST_F(CanInstrumentSteps, EachStepFailsWithItsCode) {
          20000},
         {"family", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().set_node(64, false); },
          ERR_CAN_NODE_MISSING, {"Missing the CAN Focus & ND Wheel node\n", "can_inst_on: ERR_CAN_NODE_MISSING\n"}, 0},
+        {"bridge status", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().set_value(127, 0x2010, 1, 0, 1); },
+         ERR_INST_POWER, {"Bridge Status: External 12V power fault\n", "can_inst_on: ERR_INST_POWER\n"}, kAnyTime},
+        {"board type", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).si().instrBdType = 3; },
+         ERR_WRONG_INSTR_BOARD, {"can_inst_on: ERR_WRONG_INSTR_BOARD\n"}, 0},
+        {"no CAN record", [](CanInstrument& t) { sb_discard_can_info(static_cast<CanInstrumentSteps&>(t).si()); },
+         ERR_HW_FAIL, {"can_inst_on: ERR_HW_FAIL\n"}, 0},
     };
     for (const StepFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,15 +201,19 @@ TEST_F(CanInstrumentSteps, EachStepFailsWithItsCode) {
         std::string text = messages.text();
         for (size_t at = text.find("2011-"); at != std::string::npos; at = text.find("2011-")) text.erase(at, 20);
         EXPECT_TRUE(in_order(text, c.messages));
-        EXPECT_EQ(clock_.elapsed_us() - start, c.pausedMs * 1000);
+        if (c.pausedMs != kAnyTime) {
+            EXPECT_EQ(clock_.elapsed_us() - start, c.pausedMs * 1000);
+        }
         EXPECT_FALSE(can_agc_running());
         EXPECT_EQ(can_agc_mode(), 0);
-        if (c.expected == ERR_CAN_MACADDRESS_ERROR && c.pausedMs == 0) {
+        const std::string name = c.name;
+        if (name == "no MAC address" || name == "board type" || name == "no CAN record") {
             EXPECT_EQ(calls("CAN_"), 0u) << "nothing asked of the network";
         }
         if (c.pausedMs == 4000) {
             EXPECT_EQ(si_->canInfo->ipAddress[0], 255);
         }
+        si_->instrBdType = 8;
     }
 }
 
@@ -245,6 +260,192 @@ TEST_F(CanInstrumentSteps, TheBridgeIsBroughtIntoAKnownState) {
         EXPECT_EQ(clock_.elapsed_us() - start, familyUs + c.pausedMs * 1000);
         EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR);
     }
+}
+
+// The objective turret and the zoom changer of the brush-motor instruments:
+// their kinds (numbered the other way round), positions and the light at 25 %.
+TEST_F(CanInstrument, TurretAndZoomLines) {
+    const struct {
+        int32_t systemType;
+        bool dualBrushMotor;
+        int32_t turret;
+        int32_t zoom;
+        uint8_t turretStatus;
+        uint8_t position;
+        std::vector<std::string> lines;  // in this order
+        const char* absent;
+    } cases[] = {
+        {11, true, 2, 1, 0x80, 3,
+         {"Encoded objective turret\n", "Num objective turret positions = 5\n",
+          "Current objective turret position = 3\n", "Encoded zoom changer\n", "Num zoom changer positions = 6\n"},
+         "Motorized"},
+        {13, true, 1, 2, 0x00, 3,
+         {"Motorized objective turret\n", "Num objective turret positions = 5\n",
+          "Current objective turret position = UNKNOWN\n", "Motorized zoom changer\n",
+          "Num zoom changer positions = 6\n"},
+         "Encoded"},
+        {11, true, 2, 0, 0x80, 0, {"Current objective turret position = UNKNOWN\n"}, "zoom changer\n"},
+        {22, true, 0, 0, 0x80, 3, {"Num objective turret positions = 5\n", "Num zoom changer positions = 6\n"},
+         "objective turret\n"},
+        {22, false, 2, 1, 0x80, 3, {"Instrument ON\n"}, "Num objective turret"},
+        {29, true, 2, 2, 0x80, 4, {"Current objective turret position = 4\n", "Motorized zoom changer\n"},
+         "Encoded zoom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.systemType << " turret " << c.turret << " zoom " << c.zoom);
+        instrument(c.systemType);
+        si_->dualBrushMotor = c.dualBrushMotor ? 1 : 0;
+        si_->turret = c.turret;
+        si_->zoom = c.zoom;
+        sim_.set_value(63, 0x2001, 0, c.turretStatus, 1);
+        sim_.set_value(63, 0x2002, 0, c.position, 1);
+        CaptureMessages messages;
+        ASSERT_EQ(can_inst_on(si_.get()), NO_ERROR) << messages.text();
+        EXPECT_TRUE(in_order(messages.text(), c.lines));
+        EXPECT_EQ(messages.text().find(c.absent), std::string::npos) << messages.text();
+        if (c.dualBrushMotor) {
+            EXPECT_EQ(si_->light.channel[0].llcPrevLevel, si_->light.channel[0].llcLevel);
+            EXPECT_NE(si_->light.channel[0].llcLevel, 0);
+        }
+        EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR);
+    }
+}
+
+// The bridge-configuration word of newer firmware: bit 11 follows the PI
+// digital scanner, bits 8 and 13 are set; older firmware's is untouched.
+TEST_F(CanInstrument, ConfigurationWord) {
+    const struct {
+        uint8_t minor;
+        int32_t piType;  // 0: no PI scanner
+        uint16_t before;
+        uint16_t after;
+        const char* line;
+    } cases[] = {
+        {12, 0, 0x0000, 0x2100, nullptr},
+        {12, 0, 0x0801, 0x2101, "Disabling PI digital scanner triggering mode\n"},
+        {12, 2, 0x0000, 0x2900, "Enabling PI digital scanner triggering mode\n"},
+        {11, 0, 0x0801, 0x0801, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "1." << int{c.minor} << " PI " << c.piType << " word " << c.before);
+        instrument(26, 1, c.minor);
+        if (c.piType != 0) sb_need_pifoc_info(*si_)->type = c.piType;
+        sim_.set_value(127, 0x2010, 2, c.before, 2);
+        CaptureMessages messages;
+        ASSERT_EQ(can_inst_on(si_.get()), NO_ERROR) << messages.text();
+        EXPECT_EQ(sim_.value(127, 0x2010, 2), c.after);
+        for (const char* l : {"Enabling PI", "Disabling PI"}) {
+            const bool expected = c.line != nullptr && std::string(c.line).starts_with(l);
+            EXPECT_EQ(messages.text().find(l) != std::string::npos, expected) << messages.text();
+        }
+        EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR);
+        EXPECT_EQ(sim_.value(127, 0x2010, 2), c.minor > 11 ? (c.after & ~0x100u) : c.before);
+    }
+}
+
+// After the switch-on the device table wakes on a PDO of the instrument; the
+// last PZT node checked stays selected; the light-mode upcall reached the
+// light-level control.
+TEST_F(CanInstrument, OnAnInstrumentServesEventsAndLight) {
+    instrument(23);
+    CaptureMessages messages;
+    ASSERT_EQ(can_inst_on(si_.get()), NO_ERROR) << messages.text();
+    EXPECT_EQ(si_->can.rampMux, 1) << "both PZT nodes: the large aperture last";
+    EXPECT_EQ(si_->light.channel[0].llcMode, 1) << "ac_llc_mode through the light-mode upcall";
+    EXPECT_EQ(messages.text().find("not installed"), std::string::npos);
+    dev_info_t found{};
+    EXPECT_EQ(dev_data_read(DEV_TYPE_CAN, &found, false), DEV_NOTHING_FOUND);
+    sim_.inject_pdos({make_pdo(0x1C9, {1})});
+    EXPECT_EQ(dev_data_read(DEV_TYPE_CAN, &found, false), DEV_TYPE_CAN);
+    EXPECT_EQ(found.context, si_.get());
+    EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR);
+
+    instrument(26);
+    ASSERT_EQ(can_inst_on(si_.get()), NO_ERROR);
+    EXPECT_EQ(si_->can.rampMux, 0) << "no large aperture";
+    EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR);
+}
+
+// Switched off, the CAN record is gone: a new switch-on fails cleanly until
+// the calibration file is read again.
+TEST_F(CanInstrument, OnOffOnFailsWithoutTheRecord) {
+    instrument(23);
+    ASSERT_EQ(can_inst_on(si_.get()), NO_ERROR);
+    EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR);
+    EXPECT_EQ(si_->canInfo, nullptr);
+    CaptureMessages messages;
+    EXPECT_EQ(can_inst_on(si_.get()), ERR_HW_FAIL);
+    EXPECT_NE(messages.text().find("can_inst_on: ERR_HW_FAIL\n"), std::string::npos);
+    EXPECT_FALSE(dev_is_registered(CAN_EVENT_DEVICE_HANDLE));
+    EXPECT_EQ(can_inst_off(si_.get()), NO_ERROR) << "a second switch-off is harmless";
+}
+
+// Releasing the slot of an instrument that is on takes everything away that
+// serves the record before it goes.
+TEST_F(CanInstrument, ReleasingASlotThatIsOn) {
+    instrument(23);
+    ASSERT_EQ(can_inst_on(si_.get()), NO_ERROR);
+    ASSERT_TRUE(sleep_mode_running());
+    ASSERT_TRUE(dev_is_registered(CAN_EVENT_DEVICE_HANDLE));
+    sb_release(si_.get());
+    EXPECT_FALSE(sleep_mode_running());
+    EXPECT_FALSE(dev_is_registered(CAN_EVENT_DEVICE_HANDLE));
+    EXPECT_EQ(sim_.handlers(), 0);
+    EXPECT_FALSE(can_agc_running());
+    EXPECT_EQ(si_->canInfo, nullptr);
+}
+
+// The dispatcher's CAN row: switch-on with the configuration checks,
+// supply check, reconnect and switch-off.
+TEST_F(CanInstrument, ThroughTheDispatcher) {
+    instrument(26);
+    si_->frameGrabberType = 8;
+    si_->cameraType = 12;
+    si_->lightType = 1;
+    CaptureMessages messages;
+    ASSERT_EQ(sb_inst_on(si_.get(), 0), NO_ERROR) << messages.text();
+    EXPECT_EQ(si_->instr.instrOn, 1);
+    EXPECT_EQ(sb_inst_power_check(si_.get(), 0, 0, 1), NO_ERROR);
+    sim_.set_value(127, 0x2010, 1, 0x0C, 1);
+    EXPECT_EQ(sb_inst_power_check(si_.get(), 1, 1, 1), ERR_INST_POWER);
+    EXPECT_NE(messages.text().find("Bridge Status: -12V power trip\n"), std::string::npos);
+    sim_.set_value(127, 0x2010, 1, 0x08, 1);
+
+    clear_log();
+    const uint64_t start = clock_.elapsed_us();
+    ASSERT_EQ(sb_inst_reconnect(si_.get()), NO_ERROR) << messages.text();
+    EXPECT_TRUE(in_order(log_since(), {"CAN_ResetBridge()", "CAN_EnumerateBridges", "CAN_Connect"}));
+    EXPECT_GE(clock_.elapsed_us() - start, 6000u * 1000);
+    EXPECT_TRUE(dev_is_registered(CAN_EVENT_DEVICE_HANDLE)) << "the device entry is made again";
+
+    EXPECT_EQ(sb_inst_off(si_.get()), NO_ERROR);
+    EXPECT_EQ(si_->instr.instrOn, 0);
+    EXPECT_EQ(si_->canInfo, nullptr);
+
+    // A reset the bridge refuses ends the reconnect.
+    instrument(26);
+    sim_.fail("CAN_ResetBridge", -1);
+    EXPECT_EQ(sb_inst_reconnect(si_.get()), ERR_HW_FAIL);
+}
+
+// A camera the checks refuse after a good CAN switch-on: the family stays
+// on, and sb_inst_off switches it off.
+TEST_F(CanInstrument, CameraRefusalThenSwitchOff) {
+    instrument(26);
+    si_->frameGrabberType = 8;
+    si_->cameraType = 0;
+    si_->lightType = 1;
+    CaptureMessages messages;
+    EXPECT_EQ(sb_inst_on(si_.get(), 0), ERR_SB_INST_CONFIG);
+    EXPECT_EQ(si_->instr.instrOn, 0);
+    EXPECT_EQ(si_->instr.familyOn, 1);
+    EXPECT_TRUE(dev_is_registered(CAN_EVENT_DEVICE_HANDLE));
+    clear_log();
+    EXPECT_EQ(sb_inst_off(si_.get()), NO_ERROR);
+    EXPECT_NE(log_since().find("CAN_Disconnect()"), std::string::npos);
+    EXPECT_EQ(si_->instr.familyOn, 0);
+    EXPECT_EQ(si_->canInfo, nullptr);
+    EXPECT_FALSE(dev_is_registered(CAN_EVENT_DEVICE_HANDLE));
 }
 
 }  // namespace
