@@ -77,6 +77,8 @@ TEST(SystemTraits, EveryDocumentedListMatchesItsColumn) {
          with(kZHomeCommand)},
         {"smart Z homing by find_home", {17}, with(kZHomeFindHome)},
         {"triple-PZT and large-aperture requirements cleared", {32, 33}, with(kClearsPztRequirements)},
+        {"no bad-pixel table at the CAN switch-on", {32, 33}, with(kNoSwitchOnBadPixels)},
+        {"zoom position codes read at the CAN switch-on", {22, 31}, with(kZoomCodesAtSwitchOn)},
         {"illumination diode", {30, 32}, with(kIlluminationDiode)},
         {"PZT ramps in half frames", {25}, with(kHalfFramePztRamps)},
         {"auxiliary motor", {26}, with(kAuxMotor)},
