@@ -35,8 +35,8 @@ int32_t find_bridge(CanInfo* info) {
             msg_stamped("%s: CAN_EnumerateBridges found no CAN bridges\n", kWho);
             return ERR_CAN_FINDING_BRIDGE;
         }
-        const int32_t found =
-            can_match_bridge(std::span(list).first(static_cast<size_t>(n)), std::span<const uint8_t, 6>(info->macAddress));
+        const int32_t found = can_match_bridge(std::span(list).first(static_cast<size_t>(n)),
+                                               std::span<const uint8_t, 6>(info->macAddress));
         if (found >= 0) {
             const uint8_t* ip = list[static_cast<size_t>(found)].ip;
             for (size_t i = 0; i < 4; ++i) info->ipAddress[i] = ip[i];

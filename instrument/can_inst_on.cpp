@@ -72,13 +72,17 @@ int32_t suspend_agc(OnRun& run) {
     return NO_ERROR;
 }
 
+// A bridge library status as the step's code: `failure` after
+// "can_inst_on: <call> canErr = <status>".
+int32_t checked(int32_t status, const char* call, int32_t failure) {
+    if (status == CAN_STATUS_OK) return NO_ERROR;
+    msg_stamped("%s: %s canErr = %d\n", kWho, call, status);
+    return failure;
+}
+
 int32_t connect(OnRun& run) {
-    if (const int32_t s = kelm::vendor_blocking_call(run.dll->CAN_Connect, can_ip_to_word(run.info->ipAddress));
-        s != CAN_STATUS_OK) {
-        msg_stamped("%s: CAN_Connect canErr = %d\n", kWho, s);
-        return ERR_CAN_FINDING_BRIDGE;
-    }
-    return NO_ERROR;
+    return checked(kelm::vendor_blocking_call(run.dll->CAN_Connect, can_ip_to_word(run.info->ipAddress)),
+                   "CAN_Connect", ERR_CAN_FINDING_BRIDGE);
 }
 
 int32_t reconnect(OnRun& run) {
@@ -100,10 +104,10 @@ int32_t find_and_connect(OnRun& run) {
 int32_t versions(OnRun& run) {
     uint8_t major = 0;
     uint8_t minor = 0;
-    if (const int32_t s = kelm::vendor_blocking_call(run.dll->CAN_GetFirmwareVersion, &major, &minor);
-        s != CAN_STATUS_OK) {
-        msg_stamped("%s: CAN_GetFirmwareVersion canErr = %d\n", kWho, s);
-        return ERR_CAN_BRIDGE_ERROR;
+    if (const int32_t err = checked(kelm::vendor_blocking_call(run.dll->CAN_GetFirmwareVersion, &major, &minor),
+                                    "CAN_GetFirmwareVersion", ERR_CAN_BRIDGE_ERROR);
+        err != NO_ERROR) {
+        return err;
     }
     run.info->firmwareMajor = major;
     run.info->firmwareMinor = minor;
@@ -120,16 +124,17 @@ int32_t versions(OnRun& run) {
 int32_t configure(OnRun& run) {
     uint8_t node = 0;
     uint32_t rate = 0;
-    if (const int32_t s = kelm::vendor_blocking_call(run.dll->CAN_GetBridgeConfiguration, &node, &rate);
-        s != CAN_STATUS_OK) {
-        msg_stamped("%s: CAN_GetBridgeConfiguration canErr = %d\n", kWho, s);
-        return ERR_CAN_BRIDGE_ERROR;
+    if (const int32_t err = checked(kelm::vendor_blocking_call(run.dll->CAN_GetBridgeConfiguration, &node, &rate),
+                                    "CAN_GetBridgeConfiguration", ERR_CAN_BRIDGE_ERROR);
+        err != NO_ERROR) {
+        return err;
     }
     if (node == kBridgeNode && rate == kBridgeBitRate) return NO_ERROR;
-    if (const int32_t s = kelm::vendor_blocking_call(run.dll->CAN_SetBridgeConfiguration, kBridgeNode, kBridgeBitRate);
-        s != CAN_STATUS_OK) {
-        msg_stamped("%s: CAN_SetBridgeConfiguration canErr = %d\n", kWho, s);
-        return ERR_CAN_BRIDGE_ERROR;
+    if (const int32_t err =
+            checked(kelm::vendor_blocking_call(run.dll->CAN_SetBridgeConfiguration, kBridgeNode, kBridgeBitRate),
+                    "CAN_SetBridgeConfiguration", ERR_CAN_BRIDGE_ERROR);
+        err != NO_ERROR) {
+        return err;
     }
     return reconnect(run);
 }
@@ -138,10 +143,10 @@ int32_t configure(OnRun& run) {
 int32_t clear_errors(OnRun& run) {
     uint32_t error = 0;
     for (int32_t resets = 0; resets < kMaxResets; ++resets) {
-        if (const int32_t s = kelm::vendor_blocking_call(run.dll->CAN_GetLastBridgeError, &error);
-            s != CAN_STATUS_OK) {
-            msg_stamped("%s: CAN_GetLastBridgeError canErr = %d\n", kWho, s);
-            return ERR_CAN_BRIDGE_ERROR;
+        if (const int32_t err = checked(kelm::vendor_blocking_call(run.dll->CAN_GetLastBridgeError, &error),
+                                        "CAN_GetLastBridgeError", ERR_CAN_BRIDGE_ERROR);
+            err != NO_ERROR) {
+            return err;
         }
         if (error == 0) return NO_ERROR;
         if (const int32_t err = can_reset_bridge(run.si); err != NO_ERROR) return err;

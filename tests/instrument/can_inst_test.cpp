@@ -26,7 +26,9 @@ using testing_support::CaptureMessages;
     size_t at = 0;
     for (const std::string& n : needles) {
         const size_t found = text.find(n, at);
-        if (found == std::string::npos) return ::testing::AssertionFailure() << "\"" << n << "\" not in order in\n" << text;
+        if (found == std::string::npos) {
+            return ::testing::AssertionFailure() << "\"" << n << "\" not in order in\n" << text;
+        }
         at = found + n.size();
     }
     return ::testing::AssertionSuccess();
@@ -110,14 +112,6 @@ TEST_F(CanInstrument, ALaserThatIsOnIsLeftAlone) {
 // The family's own waits come on top.
 constexpr uint64_t kAnyTime = UINT64_MAX;
 
-struct StepFailure {
-    const char* name;
-    void (*arrange)(CanInstrument& t);
-    int32_t expected;
-    std::vector<std::string> messages;  // in this order
-    uint64_t pausedMs;
-};
-
 class CanInstrumentSteps : public CanInstrument {
 public:
     CanSim& sim() { return sim_; }
@@ -125,68 +119,72 @@ public:
     SystemInfo& si() { return *si_; }
 };
 
+struct StepFailure {
+    const char* name;
+    void (*arrange)(CanInstrumentSteps& t);
+    int32_t expected;
+    std::vector<std::string> messages;  // in this order
+    uint64_t pausedMs;
+};
+
 // Each step's failure: its code, its line and "can_inst_on: <error>".
 TEST_F(CanInstrumentSteps, EachStepFailsWithItsCode) {
     const StepFailure cases[] = {
-        {"no MAC address", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).si().canInfo->macAddress[0] = 0xFF; },
+        {"no MAC address", [](CanInstrumentSteps& t) { t.si().canInfo->macAddress[0] = 0xFF; },
          ERR_CAN_MACADDRESS_ERROR, {"can_inst_on: ERR_CAN_MACADDRESS_ERROR\n"}, 0},
-        {"enumeration fails", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().fail("CAN_EnumerateBridges", -1); },
-         ERR_CAN_FINDING_BRIDGE, {"find_bridge: CAN_EnumerateBridges failed\n", "can_inst_on: ERR_CAN_FINDING_BRIDGE\n"}, 0},
-        {"no bridges", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().preset("bridge0.listed_from", "9"); },
+        {"enumeration fails", [](CanInstrumentSteps& t) { t.sim().fail("CAN_EnumerateBridges", -1); },
+         ERR_CAN_FINDING_BRIDGE,
+         {"find_bridge: CAN_EnumerateBridges failed\n", "can_inst_on: ERR_CAN_FINDING_BRIDGE\n"}, 0},
+        {"no bridges", [](CanInstrumentSteps& t) { t.sim().preset("bridge0.listed_from", "9"); },
          ERR_CAN_FINDING_BRIDGE, {"find_bridge: CAN_EnumerateBridges found no CAN bridges\n"}, 0},
         {"three misses",
-         [](CanInstrument& t) {
-             auto& s = static_cast<CanInstrumentSteps&>(t);
-             s.sim().add_bridge({10, 9, 9, 9}, {0, 0x50, 0xC2, 9, 9, 9});
-             s.sim().preset("bridge0.listed_from", "4");
+         [](CanInstrumentSteps& t) {
+             t.sim().add_bridge({10, 9, 9, 9}, {0, 0x50, 0xC2, 9, 9, 9});
+             t.sim().preset("bridge0.listed_from", "4");
          },
          ERR_CAN_MACADDRESS_ERROR, {"CAN bridge with MAC address 00 50 C2 01 02 03 not found on network\n"}, 4000},
-        {"connect", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().fail("CAN_Connect", -3); },
+        {"connect", [](CanInstrumentSteps& t) { t.sim().fail("CAN_Connect", -3); },
          ERR_CAN_FINDING_BRIDGE, {"can_inst_on: CAN_Connect canErr = -3\n"}, 0},
-        {"firmware", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().fail("CAN_GetFirmwareVersion", -2); },
+        {"firmware", [](CanInstrumentSteps& t) { t.sim().fail("CAN_GetFirmwareVersion", -2); },
          ERR_CAN_BRIDGE_ERROR, {"can_inst_on: CAN_GetFirmwareVersion canErr = -2\n"}, 0},
         {"configuration read",
-         [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().fail("CAN_GetBridgeConfiguration", -4); },
+         [](CanInstrumentSteps& t) { t.sim().fail("CAN_GetBridgeConfiguration", -4); },
          ERR_CAN_BRIDGE_ERROR, {"can_inst_on: CAN_GetBridgeConfiguration canErr = -4\n"}, 0},
         {"configuration write",
-         [](CanInstrument& t) {
-             auto& s = static_cast<CanInstrumentSteps&>(t);
-             s.sim().set_bridge_config(s.bridge(), 5, 500);
-             s.sim().fail("CAN_SetBridgeConfiguration", -1);
+         [](CanInstrumentSteps& t) {
+             t.sim().set_bridge_config(t.bridge(), 5, 500);
+             t.sim().fail("CAN_SetBridgeConfiguration", -1);
          },
          ERR_CAN_BRIDGE_ERROR, {"can_inst_on: CAN_SetBridgeConfiguration canErr = -1\n"}, 0},
         {"reconnect after configuration",
-         [](CanInstrument& t) {
-             auto& s = static_cast<CanInstrumentSteps&>(t);
-             s.sim().set_bridge_config(s.bridge(), 5, 500);
-             s.sim().fail_later("CAN_Connect", 1, -3);
+         [](CanInstrumentSteps& t) {
+             t.sim().set_bridge_config(t.bridge(), 5, 500);
+             t.sim().fail_later("CAN_Connect", 1, -3);
          },
          ERR_CAN_FINDING_BRIDGE, {"can_inst_on: CAN_Connect canErr = -3\n"}, 2000},
-        {"error read", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().fail("CAN_GetLastBridgeError", -1); },
+        {"error read", [](CanInstrumentSteps& t) { t.sim().fail("CAN_GetLastBridgeError", -1); },
          ERR_CAN_BRIDGE_ERROR, {"can_inst_on: CAN_GetLastBridgeError canErr = -1\n"}, 0},
         {"reset fails",
-         [](CanInstrument& t) {
-             auto& s = static_cast<CanInstrumentSteps&>(t);
-             s.sim().set_bridge_error(s.bridge(), 5, 1);
-             s.sim().fail("CAN_ResetBridge", -1);
+         [](CanInstrumentSteps& t) {
+             t.sim().set_bridge_error(t.bridge(), 5, 1);
+             t.sim().fail("CAN_ResetBridge", -1);
          },
          ERR_HW_FAIL, {"CAN_ResetBridge canErr -1\n", "can_inst_on: ERR_HW_FAIL\n"}, 0},
         {"never cleared",
-         [](CanInstrument& t) {
-             auto& s = static_cast<CanInstrumentSteps&>(t);
-             s.sim().set_bridge_error(s.bridge(), 7, -1);
+         [](CanInstrumentSteps& t) {
+             t.sim().set_bridge_error(t.bridge(), 7, -1);
          },
          ERR_CAN_BRIDGE_ERROR,
          {"can_inst_on: Unable to reset bridge with no errors after 10 tries: CAN_GetLastBridgeError = 7\n",
           "can_inst_on: ERR_CAN_BRIDGE_ERROR\n"},
          20000},
-        {"family", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().set_node(64, false); },
+        {"family", [](CanInstrumentSteps& t) { t.sim().set_node(64, false); },
          ERR_CAN_NODE_MISSING, {"Missing the CAN Focus & ND Wheel node\n", "can_inst_on: ERR_CAN_NODE_MISSING\n"}, 0},
-        {"bridge status", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).sim().set_value(127, 0x2010, 1, 0, 1); },
+        {"bridge status", [](CanInstrumentSteps& t) { t.sim().set_value(127, 0x2010, 1, 0, 1); },
          ERR_INST_POWER, {"Bridge Status: External 12V power fault\n", "can_inst_on: ERR_INST_POWER\n"}, kAnyTime},
-        {"board type", [](CanInstrument& t) { static_cast<CanInstrumentSteps&>(t).si().instrBdType = 3; },
+        {"board type", [](CanInstrumentSteps& t) { t.si().instrBdType = 3; },
          ERR_WRONG_INSTR_BOARD, {"can_inst_on: ERR_WRONG_INSTR_BOARD\n"}, 0},
-        {"no CAN record", [](CanInstrument& t) { sb_discard_can_info(static_cast<CanInstrumentSteps&>(t).si()); },
+        {"no CAN record", [](CanInstrumentSteps& t) { sb_discard_can_info(t.si()); },
          ERR_HW_FAIL, {"can_inst_on: ERR_HW_FAIL\n"}, 0},
     };
     for (const StepFailure& c : cases) {
