@@ -6,6 +6,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "instrument/can_inst.h"
+#include "instrument/vega.h"
 #include "seriallink/uz_link.h"
 #include "util/pause.h"
 
@@ -34,14 +35,20 @@ int32_t can_reconnect(SystemInfo* info) {
     return can_inst_on(info);
 }
 
+// The families' own signatures behind the row's.
+int32_t vega_on(SystemInfo* info, uint8_t) { return vega_inst_on(info); }
+int32_t vega_power(SystemInfo* info, const InstPowerFlags& f) {
+    return vega_power_check(info, f.largeApCheck != 0, f.strict != 0, f.recover != 0);
+}
+
 // Families not built yet have null operations; their issues fill them in.
 // clang-format off
 constexpr InstFamilyRow kRows[] = {
     // board                 system type         family      on          off          power check    reconnect
     {CAL_BOARD_WEZEN,       kInstAnySystemType, "Wezen",    nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_VEGA,        kSystemRigel,       "Rigel",    nullptr,    nullptr,     nullptr,       kSerial},
-    {CAL_BOARD_VEGA,        kSystemLyra,        "Lyra",     nullptr,    nullptr,     nullptr,       kSerial},
-    {CAL_BOARD_VEGA,        kInstAnySystemType, "Vega",     nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_VEGA,        kSystemLyra,        "Lyra",     nullptr,    vega_inst_off, vega_power,  kSerial},
+    {CAL_BOARD_VEGA,        kInstAnySystemType, "Vega",     vega_on,    vega_inst_off, vega_power,  kSerial},
     {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_FTP,         kInstAnySystemType, "FTP",      nullptr,    nullptr,     nullptr,       kSerial},

@@ -15,6 +15,10 @@ struct SystemInfo;
 // the board software version into instrBdVersion. The first error ends it.
 int32_t inst_serial_start(SystemInfo* info);
 
+// Builds the ramp set (rr_get_ramp_info); an instrument without ramp
+// information (ERR_NO_RAMP_INFO) switches on all the same.
+int32_t inst_load_ramp_set(SystemInfo* info);
+
 // The three supplies whose ADC the board can read.
 enum class InstSupply : uint8_t { p12, p15, n15 };
 

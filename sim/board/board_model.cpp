@@ -94,7 +94,13 @@ BoardReply BoardModel::stored_value(const BoardCommand& def, const BoardRequest&
         state_.values[std::string(without_suffix(base, "_SET"))] = request.params;
         return BoardReply::ack();
     }
-    auto it = state_.values.find(without_suffix(base, "_READ"));
+    const std::string_view name = without_suffix(base, "_READ");
+    if (auto script = state_.scripts.find(name); script != state_.scripts.end() && !script->second.empty()) {
+        std::vector<uint8_t> next = std::move(script->second.front());
+        script->second.pop_front();
+        return BoardReply::data(std::move(next));
+    }
+    auto it = state_.values.find(name);
     return BoardReply::data(it != state_.values.end() ? it->second : std::vector<uint8_t>{});
 }
 

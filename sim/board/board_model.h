@@ -8,8 +8,9 @@
 // What a command does is a handler looked up by the command's name without
 // the board prefix ("RAMP_LOAD"). Commands without a handler of their own
 // keep named values: "X_SET" (or any acknowledged command "X") stores its
-// parameters as value "X", and a query "X_READ" (or "X") answers value "X",
-// zero-padded. Later work adds commands with on().
+// parameters as value "X", and a query "X_READ" (or "X") answers the next
+// of its scripted answers (BoardState::scripts) while there are any, then
+// value "X", zero-padded. Later work adds commands with on().
 #pragma once
 
 #include <cstddef>

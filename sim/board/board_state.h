@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,11 @@ struct BoardState {
     // "EE_SERIAL", "SYSERR", "POWER_CHK", "ADC_P12", "SW_VERSION", "LLC"...
     std::map<std::string, std::vector<uint8_t>, std::less<>> values;
 
+    // Answers of a query taken in turn before its named value, for a board
+    // whose answers change (a fault that clears, a supply that recovers):
+    // "PZT_CHK" answers each scripted answer once, then its value again.
+    std::map<std::string, std::deque<std::vector<uint8_t>>, std::less<>> scripts;
+
     std::array<uint8_t, 2048> io{};          // registers 4096 to 6143
 
     std::map<std::string, BoardAccessory, std::less<>> accessories;
@@ -79,6 +85,9 @@ struct BoardState {
     std::vector<BoardEvent> eventsAfterAnswer;
 
     void set_value(const std::string& name, std::vector<uint8_t> bytes) { values[name] = std::move(bytes); }
+    void script(const std::string& name, std::deque<std::vector<uint8_t>> answers) {
+        scripts[name] = std::move(answers);
+    }
     uint8_t value_byte(const std::string& name) const {
         auto it = values.find(name);
         return it == values.end() || it->second.empty() ? 0 : it->second[0];

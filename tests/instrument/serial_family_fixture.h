@@ -1,6 +1,7 @@
 // An instrument in slot 0 on a simulated serial board: serial time on a
 // line clock, the library's pauses on a virtual clock whose calendar starts
-// at a known second, local time fixed to UTC, and the messages captured.
+// at a known second, local time fixed to UTC, an empty ramps folder of its
+// own, and the messages captured.
 // The board's EEPROM holds the record's identity, so the switch-on's
 // comparison passes unless a test changes one side.
 #pragma once
@@ -22,8 +23,20 @@
 #include "sim/board/board_simulator.h"
 #include "support/test_support.h"
 #include "util/dev_table.h"
+#include "util/dirs.h"
 
 namespace family_test {
+
+using Names = std::vector<std::string>;
+
+inline Names operator+(Names a, const Names& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the common start sends.
+inline const Names kStartCommands{"SYSERR",          "EE_SYSTEM_READ", "EE_CAMERA_READ",  "EE_LIGHT_READ",
+                                  "EE_INSTRBD_READ", "EE_SERIAL_READ", "EE_SYSDATE_READ", "SW_VERSION"};
 
 // Local time is UTC for the test's lifetime.
 class UtcZone {
@@ -40,6 +53,26 @@ private:
 // 2 Jan 1980 02:03:55 UTC.
 inline constexpr std::time_t kWallStart = 315626635;
 
+// An empty ramps folder for the test's lifetime; the board's ramps are
+// cleared whatever it holds.
+class RampsDir {
+public:
+    RampsDir() { kelm::reset_dirs_for_test(); }
+    ~RampsDir() { kelm::reset_dirs_for_test(); }
+    RampsDir(const RampsDir&) = delete;
+    RampsDir& operator=(const RampsDir&) = delete;
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    // What the ramp set prints when the folder holds no ramps.
+    std::string no_ramps_lines() const {
+        return "Ramp directory: " + dir_.path() + "\nChecking all files in ramp directory\nNo usable ramp data\nrr_get_ramp_info: ERR_NO_RAMP_INFO\n";
+    }
+
+private:
+    testing_support::TempDir dir_;
+    testing_support::ScopedEnv env_{"TQ_RAMPS_DIR", dir_.path().c_str()};
+    testing_support::ScopedEnv keep_{"KEEP_RAMPS_LOADED_IN_INSTR", nullptr};
+};
+
 class SerialFamily {
 public:
     explicit SerialFamily(int32_t board, int32_t system = 0) : sim(board) {
@@ -48,6 +81,7 @@ public:
         sb_release(si);
         si->instrBdType = board;
         si->systemType = system;
+        si->calFilePath.set("test.cal");  // read from a calibration file: the ramp set needs one
         si->instrComm.set(sim.device_path());
         eeprom_matches_record();
     }
@@ -83,6 +117,15 @@ public:
         return out;
     }
 
+    // The parameter bytes of each `base` command received.
+    std::vector<std::vector<uint8_t>> params(const std::string& base) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& r : sim.requests()) {
+            if (r.base == base) out.push_back(r.params);
+        }
+        return out;
+    }
+
     // "<what> at <seconds> <calendar text>\n" for the clock's time now.
     std::string time_line(const char* what) {
         const auto now = static_cast<int64_t>(clock.wall_time());
@@ -97,6 +140,7 @@ public:
     plat::VirtualClock clock{kWallStart};
     plat::ScopedClock use_clock{clock};
     UtcZone zone;
+    RampsDir ramps;
     kelm::sim::BoardSimulator sim;
     SystemInfo* si = nullptr;
     testing_support::CaptureMessages messages;
