@@ -15,6 +15,14 @@ struct SystemInfo;
 // the board software version into instrBdVersion. The first error ends it.
 int32_t inst_serial_start(SystemInfo* info);
 
+// What a switch-on step gives: an error, and whether it ends the switch-on
+// quietly (no failure line, the board port as it is), as a +200 V supply
+// out of range does.
+struct InstStep {
+    int32_t err = 0;
+    bool quiet = false;
+};
+
 // Builds the ramp set (rr_get_ramp_info); an instrument without ramp
 // information (ERR_NO_RAMP_INFO) switches on all the same.
 int32_t inst_load_ramp_set(SystemInfo* info);

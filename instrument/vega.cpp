@@ -40,15 +40,7 @@ const HighVoltageRange& high_voltage_range(int32_t pztPwr) {
     return kHighVoltage[0];
 }
 
-// What a switch-on step gives: an error, and whether it ends the switch-on
-// quietly (no failure line, the port left open), as a +200 V supply out
-// of range does.
-struct Outcome {
-    int32_t err = NO_ERROR;
-    bool quiet = false;
-};
-
-Outcome check_high_voltage(SystemInfo* info) {
+InstStep check_high_voltage(SystemInfo* info) {
     uint8_t value = 0;
     if (const int32_t err = uz_adc_p200_read(info, &value); err != NO_ERROR) return {err};
     const HighVoltageRange& r = high_voltage_range(info->pztPwr);
@@ -76,7 +68,7 @@ int32_t light_automatic(SystemInfo* info) {
 }
 
 // Up to the +200 V supply.
-Outcome start_drives(SystemInfo* info) {
+InstStep start_drives(SystemInfo* info) {
     if (const int32_t err = inst_serial_start(info); err != NO_ERROR) return {err};
     if (info->instrBdVersion < kRingSpotVersion) info->ringSpot = 0;
     if (info->pztPwr >= 0) {
@@ -85,11 +77,11 @@ Outcome start_drives(SystemInfo* info) {
     }
     info->instr.pifocMode = kPifocOtherDrive;
     if (const int32_t err = vega_power_check(info, false, false, true); err != NO_ERROR) return {err};
-    return info->pztPwr >= 0 ? check_high_voltage(info) : Outcome{};
+    return info->pztPwr >= 0 ? check_high_voltage(info) : InstStep{};
 }
 
-Outcome switch_on(SystemInfo* info) {
-    if (const Outcome drives = start_drives(info); drives.err != NO_ERROR) return drives;
+InstStep switch_on(SystemInfo* info) {
+    if (const InstStep drives = start_drives(info); drives.err != NO_ERROR) return drives;
     if (const int32_t err = large_aperture(info); err != NO_ERROR) return {err};
     if (const int32_t err = light_automatic(info); err != NO_ERROR) return {err};
     if (const int32_t err = inst_load_ramp_set(info); err != NO_ERROR) return {err};
@@ -111,7 +103,7 @@ int32_t vega_switch_on_failed(SystemInfo* info, const char* sequence, int32_t er
 }
 
 int32_t vega_inst_on(SystemInfo* info) {
-    const Outcome on = switch_on(info);
+    const InstStep on = switch_on(info);
     if (on.quiet) return on.err;
     if (on.err != NO_ERROR) return vega_switch_on_failed(info, "vega_inst_on", on.err);
     inst_print_time_line("Instrument on");

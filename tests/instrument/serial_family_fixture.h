@@ -62,6 +62,7 @@ public:
     RampsDir(const RampsDir&) = delete;
     RampsDir& operator=(const RampsDir&) = delete;
     std::string file(const std::string& name) const { return dir_.file(name); }
+    const std::string& path() const { return dir_.path(); }
     // What the ramp set prints when the folder holds no ramps.
     std::string no_ramps_lines() const {
         return "Ramp directory: " + dir_.path() + "\nChecking all files in ramp directory\nNo usable ramp data\nrr_get_ramp_info: ERR_NO_RAMP_INFO\n";
