@@ -6,6 +6,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "instrument/can_inst.h"
+#include "instrument/rigel.h"
 #include "instrument/vega.h"
 #include "instrument/wezen.h"
 #include "seriallink/uz_link.h"
@@ -39,6 +40,8 @@ int32_t can_reconnect(SystemInfo* info) {
 // The families' own signatures behind the row's.
 int32_t wezen_on(SystemInfo* info, uint8_t) { return wezen_inst_on(info); }
 int32_t wezen_power(SystemInfo* info, const InstPowerFlags& f) { return wezen_power_check(info, f.recover != 0); }
+int32_t rigel_on(SystemInfo* info, uint8_t) { return rigel_inst_on(info); }
+int32_t rigel_power(SystemInfo* info, const InstPowerFlags& f) { return rigel_power_check(info, f.strict != 0); }
 int32_t vega_on(SystemInfo* info, uint8_t) { return vega_inst_on(info); }
 int32_t vega_power(SystemInfo* info, const InstPowerFlags& f) {
     return vega_power_check(info, f.largeApCheck != 0, f.strict != 0, f.recover != 0);
@@ -49,8 +52,8 @@ int32_t vega_power(SystemInfo* info, const InstPowerFlags& f) {
 constexpr InstFamilyRow kRows[] = {
     // board                 system type         family      on          off          power check    reconnect
     {CAL_BOARD_WEZEN,       kInstAnySystemType, "Wezen",    wezen_on,   wezen_inst_off, wezen_power, kSerial},
-    {CAL_BOARD_VEGA,        kSystemRigel,       "Rigel",    nullptr,    nullptr,     nullptr,       kSerial},
-    {CAL_BOARD_VEGA,        kSystemLyra,        "Lyra",     nullptr,    vega_inst_off, vega_power,  kSerial},
+    {CAL_BOARD_VEGA,        kSystemRigel,       "Rigel",    rigel_on,   rigel_inst_off, rigel_power, kSerial},
+    {CAL_BOARD_VEGA,        kSystemLyra,        "Lyra",     rigel_on,   vega_inst_off, vega_power,  kSerial},
     {CAL_BOARD_VEGA,        kInstAnySystemType, "Vega",     vega_on,    vega_inst_off, vega_power,  kSerial},
     {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    nullptr,    nullptr,     nullptr,       kSerial},

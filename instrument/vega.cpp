@@ -60,13 +60,6 @@ int32_t large_aperture(SystemInfo* info) {
     return NO_ERROR;
 }
 
-int32_t light_automatic(SystemInfo* info) {
-    uint8_t mode = 0;
-    if (const int32_t err = uz_read_llcMode(info, &mode); err != NO_ERROR) return err;
-    info->light.channel[0].llcMode = mode;
-    return ac_llc_mode(info, 1);
-}
-
 // Up to the +200 V supply.
 InstStep start_drives(SystemInfo* info) {
     if (const int32_t err = inst_serial_start(info); err != NO_ERROR) return {err};
@@ -83,12 +76,19 @@ InstStep start_drives(SystemInfo* info) {
 InstStep switch_on(SystemInfo* info) {
     if (const InstStep drives = start_drives(info); drives.err != NO_ERROR) return drives;
     if (const int32_t err = large_aperture(info); err != NO_ERROR) return {err};
-    if (const int32_t err = light_automatic(info); err != NO_ERROR) return {err};
+    if (const int32_t err = vega_light_automatic(info); err != NO_ERROR) return {err};
     if (const int32_t err = inst_load_ramp_set(info); err != NO_ERROR) return {err};
     return {vega_alignment_view_camera(info)};
 }
 
 }  // namespace
+
+int32_t vega_light_automatic(SystemInfo* info) {
+    uint8_t mode = 0;
+    if (const int32_t err = uz_read_llcMode(info, &mode); err != NO_ERROR) return err;
+    info->light.channel[0].llcMode = mode;
+    return ac_llc_mode(info, 1);
+}
 
 int32_t vega_alignment_view_camera(SystemInfo* info) {
     uint8_t view = 0;

@@ -1,5 +1,6 @@
 // The Vega family (board type 3, system types other than 19 and 27; Lyra,
-// system type 27, switches off and checks its supplies with it).
+// system type 27, switches off and checks its supplies with it), and the
+// steps Rigel shares with it.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,13 @@ int32_t vega_inst_off(SystemInfo* info);
 // `strict`), then the PZT (`largeApCheck` false) or the large-aperture
 // drive (true); with `recover` a faulty drive is switched on or reset.
 int32_t vega_power_check(SystemInfo* info, bool largeApCheck, bool strict, bool recover);
+
+// The board's supplies, then the drive voltage (DD_VOLTCHK; its answer 20,
+// the attenuator out of the beam, reported but forgiven unless `strict`).
+int32_t vega_check_supplies(SystemInfo* info, bool strict);
+
+// The light controller's mode read into channel 0, then automatic mode.
+int32_t vega_light_automatic(SystemInfo* info);
 
 // In alignment view (uz_av_mode 1) the secondary camera goes live.
 int32_t vega_alignment_view_camera(SystemInfo* info);

@@ -54,17 +54,20 @@ int32_t check_large_aperture(SystemInfo* info) {
 }
 
 int32_t check(SystemInfo* info, bool largeApCheck, bool strict, bool recover) {
-    if (const int32_t err = inst_supply_check(info); err != NO_ERROR) return err;
-    uint8_t drive = 0;
-    if (const int32_t err = uz_dd_voltchk(info, &drive); err != NO_ERROR) return err;
-    if (drive != 0) {
-        const int32_t fault = uz_board_error(drive, CAL_BOARD_VEGA, true);
-        if (drive != kAttenuatorOut || strict) return fault;
-    }
+    if (const int32_t err = vega_check_supplies(info, strict); err != NO_ERROR) return err;
     return largeApCheck ? check_large_aperture(info) : check_pzt(info, recover);
 }
 
 }  // namespace
+
+int32_t vega_check_supplies(SystemInfo* info, bool strict) {
+    if (const int32_t err = inst_supply_check(info); err != NO_ERROR) return err;
+    uint8_t drive = 0;
+    if (const int32_t err = uz_dd_voltchk(info, &drive); err != NO_ERROR) return err;
+    if (drive == 0) return NO_ERROR;
+    const int32_t fault = uz_board_error(drive, CAL_BOARD_VEGA, true);
+    return drive == kAttenuatorOut && !strict ? NO_ERROR : fault;
+}
 
 int32_t vega_power_check(SystemInfo* info, bool largeApCheck, bool strict, bool recover) {
     const int32_t result = check(info, largeApCheck, strict, recover);
