@@ -6,6 +6,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "instrument/can_inst.h"
+#include "instrument/deneb.h"
 #include "instrument/rigel.h"
 #include "instrument/vega.h"
 #include "instrument/wezen.h"
@@ -42,6 +43,8 @@ int32_t wezen_on(SystemInfo* info, uint8_t) { return wezen_inst_on(info); }
 int32_t wezen_power(SystemInfo* info, const InstPowerFlags& f) { return wezen_power_check(info, f.recover != 0); }
 int32_t rigel_on(SystemInfo* info, uint8_t) { return rigel_inst_on(info); }
 int32_t rigel_power(SystemInfo* info, const InstPowerFlags& f) { return rigel_power_check(info, f.strict != 0); }
+int32_t deneb_on(SystemInfo* info, uint8_t) { return deneb_inst_on(info); }
+int32_t deneb_power(SystemInfo* info, const InstPowerFlags&) { return deneb_power_check(info); }
 int32_t vega_on(SystemInfo* info, uint8_t) { return vega_inst_on(info); }
 int32_t vega_power(SystemInfo* info, const InstPowerFlags& f) {
     return vega_power_check(info, f.largeApCheck != 0, f.strict != 0, f.recover != 0);
@@ -56,7 +59,7 @@ constexpr InstFamilyRow kRows[] = {
     {CAL_BOARD_VEGA,        kSystemLyra,        "Lyra",     rigel_on,   vega_inst_off, vega_power,  kSerial},
     {CAL_BOARD_VEGA,        kInstAnySystemType, "Vega",     vega_on,    vega_inst_off, vega_power,  kSerial},
     {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  nullptr,    nullptr,     nullptr,       kSerial},
-    {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    deneb_on,   deneb_inst_off, deneb_power, kSerial},
     {CAL_BOARD_FTP,         kInstAnySystemType, "FTP",      nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_CAN,         kInstAnySystemType, "CAN",      can_on,     can_inst_off, can_power,    can_reconnect},
     {CAL_BOARD_NOTNEEDED,   kInstAnySystemType, "NOTNEEDED", nothing_on, nothing_off, nothing_power, nothing_reconnect},
