@@ -24,19 +24,6 @@ using kelm::sim::WaveMonitorState;
 constexpr int32_t kRigel = 19;
 constexpr int32_t kLyra = 27;
 
-// The configuration folder the bad-pixel table is looked for in.
-class ConfigDir {
-public:
-    ConfigDir() { kelm::reset_dirs_for_test(); }
-    ~ConfigDir() { kelm::reset_dirs_for_test(); }
-    ConfigDir(const ConfigDir&) = delete;
-    ConfigDir& operator=(const ConfigDir&) = delete;
-
-private:
-    testing_support::TempDir dir_;
-    testing_support::ScopedEnv env_{"TQ_CONFIG_DIR", dir_.path().c_str()};
-};
-
 class WaveMonitorFamily {
 public:
     explicit WaveMonitorFamily(int32_t system) : f(3, system) {
@@ -51,7 +38,7 @@ public:
     }
     bool ports_open() const { return sb_handle_is_open(f.si->link.boardPort) || sb_handle_is_open(f.si->link.wmPort); }
 
-    ConfigDir config;
+    family_test::ConfigDir config;
     family_test::SerialFamily f;
     kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel> monitor;
 };

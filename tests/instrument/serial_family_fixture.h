@@ -74,6 +74,21 @@ private:
     testing_support::ScopedEnv keep_{"KEEP_RAMPS_LOADED_IN_INSTR", nullptr};
 };
 
+// A configuration folder of its own (TQ_CONFIG_DIR) for the test's
+// lifetime: where Rigel's bad-pixel table is looked for.
+class ConfigDir {
+public:
+    ConfigDir() { kelm::reset_dirs_for_test(); }
+    ~ConfigDir() { kelm::reset_dirs_for_test(); }
+    ConfigDir(const ConfigDir&) = delete;
+    ConfigDir& operator=(const ConfigDir&) = delete;
+    const std::string& path() const { return dir_.path(); }
+
+private:
+    testing_support::TempDir dir_;
+    testing_support::ScopedEnv env_{"TQ_CONFIG_DIR", dir_.path().c_str()};
+};
+
 class SerialFamily {
 public:
     explicit SerialFamily(int32_t board, int32_t system = 0) : sim(board) {
