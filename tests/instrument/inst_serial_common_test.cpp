@@ -134,6 +134,23 @@ TEST(InstSupplyCheck, FailedExchangesPrintNoReading) {
     EXPECT_EQ(f.messages.text().find("PS test value"), std::string::npos);
 }
 
+// A supply fault that clears: the board's scripted answers come first,
+// then its value.
+TEST(InstSupplyCheck, FaultThatClears) {
+    SerialFamily f(3);
+    ASSERT_EQ(ur_initUZ(f.si), NO_ERROR);
+    f.value("ADC_P12", {200});
+    f.sim.with_state([](kelm::sim::BoardState& s) { s.script("POWER_CHK", {{3}, {0}}); });
+    EXPECT_EQ(inst_supply_check(f.si), ERR_INST_POWER);
+    EXPECT_EQ(inst_supply_check(f.si), NO_ERROR);
+    f.value("POWER_CHK", {4});
+    EXPECT_EQ(inst_supply_check(f.si), ERR_INST_POWER);
+    EXPECT_EQ(f.sent(), (Names{"POWER_CHK", "ADC_P12_READ", "POWER_CHK", "POWER_CHK", "ADC_P12_READ"}));
+    EXPECT_EQ(f.messages.text(),
+              "Error: Over voltage +12 volt power supply\n+12V PS test value 200 out of range [197,210]\n"
+              "Error: Under voltage +12 volt power supply\n+12V PS test value 200 out of range [197,210]\n");
+}
+
 TEST(InstSupplyCheck, TablesOfTheSerialBoardsOnly) {
     for (const int32_t board : {1, 3, 6, 7}) EXPECT_EQ(inst_supply_ranges(board).size(), 3u) << board;
     for (const int32_t board : {0, 2, 5, 8, 9}) EXPECT_TRUE(inst_supply_ranges(board).empty()) << board;
