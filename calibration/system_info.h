@@ -172,6 +172,7 @@ struct SystemInfo {
     LightState light;           // light level
     WaveMonitorState wm;        // wave monitor status
     InstrumentState instr;      // instrument start-up and shut-down
+    FtpRunState ftp;            // FTP instrument: image windows, measurement flags and values
     BadPixelTable badPixelTable;  // camera bad-pixel table
 };
 

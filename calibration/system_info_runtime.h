@@ -235,6 +235,42 @@ struct WaveMonitorState {
     int32_t wmRampDescCount;      // descriptions held: 0, 1 or 2
 };
 
+// One image window of the FTP camera image, in pixels of camera mode 0.
+struct FtpImageWindow {
+    int32_t x;  // first column
+    int32_t y;  // first row
+    int32_t width;  // columns
+    int32_t height;  // rows
+};
+
+// Image windows of an FTP measurement: the whole image, or its two halves
+// on either side of the split column.
+inline constexpr int32_t kFtpMaxWindows = 2;
+// Run-time flag bytes of the FTP measurement, cleared at each switch-on
+// that checks the displacement interferometer's laser.
+inline constexpr int32_t kFtpRunFlags = 15;
+
+// Values the FTP measurement takes from the instrument and keeps between
+// measurements; every switch-on clears them, so nothing measured before a
+// reset is taken for current. The measurement code adds its fields here.
+struct FtpMeasuredValues {
+    int64_t zeroGageTime;  // calendar seconds of the last zero-gage measurement; 0 none yet
+    double zeroGagePosition;  // the displacement reading of that measurement
+    int64_t temperatureTime;  // calendar seconds of the last temperature reading; 0 none yet
+    double temperature;  // that reading
+};
+
+// FTP instrument (board type 7): what its switch-on prepares for the
+// measurement code.
+struct FtpRunState {
+    int32_t windowCount;  // windows in use: 1 (whole image) or 2 (split image); 0 before a switch-on
+    FtpImageWindow fullWindow[kFtpMaxWindows];  // the windows from row 0, height H of mode 0
+    FtpImageWindow window[kFtpMaxWindows];  // the same moved down one row: row 1, height H - 1
+    uint8_t flags[kFtpRunFlags];  // run-time flags of the measurement
+    FtpMeasuredValues measured;  // cleared at switch-on
+    CalPath logPath;  // the FTP log file, made absolute at switch-on; empty without a log
+};
+
 // Instrument start-up and shut-down.
 struct InstrumentState {
     uint8_t instrOn;  // switched on: the family's switch-on succeeded and every check passed

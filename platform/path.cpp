@@ -158,4 +158,6 @@ std::string to_posix_separators(std::string_view path) {
     return out;
 }
 
+bool is_absolute_path(std::string_view path) { return !path.empty() && (path[0] == '/' || path[0] == '\\'); }
+
 }  // namespace plat

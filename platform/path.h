@@ -40,4 +40,8 @@ std::u16string utf8_to_utf16(std::string_view text);
 // separators; this turns every backslash into '/'.
 std::string to_posix_separators(std::string_view path);
 
+// Whether `path` is absolute: it starts with a separator, '/' or, in a path
+// written the Windows way, '\\'. Any other path is relative to some folder.
+bool is_absolute_path(std::string_view path);
+
 }  // namespace plat

@@ -56,6 +56,10 @@ constexpr uz_op_t k_ops[] = {
     {"uz_camera_res",          "CAMERA_RES",       S, S, R, R,  u8,    none,             UZ_CHECK_NOT_CUSTOM},
     {"uz_custom_camera",       "CUSTOM_CAMERA",    S, S, S, R,  bytes, none,             UZ_CHECK_CUSTOM},
     {"uz_ramp_abort",          "RAMP_ABORT",       S, N, S, N,  none,  none,             UZ_CHECK_NONE},
+    // Board-7 displacement interferometer laser
+    {"uz_read_vex_lockedp",    "READ_VEX_LOCKEDP", R, R, S, R,  none,  u8,               UZ_CHECK_NONE},
+    {"uz_read_vex_measerr",    "READ_VEX_MEASERR", R, R, S, R,  none,  u8,               UZ_CHECK_NONE},
+    {"uz_reset_vex",           "RESET_VEX",        R, R, S, R,  none,  none,             UZ_CHECK_NONE},
     // Board-3 accessories
     {"uz_wand",                "WAND",             N, S, N, S,  u8,    none,             UZ_CHECK_NONE},
     {"uz_wand_motion",         "WAND_MOTION",      N, S, N, S,  none,  u8,               UZ_CHECK_NONE},

@@ -143,6 +143,11 @@ int32_t uz_ramp_start_if_idle(SystemInfo* si, uint8_t slot) {
 
 int32_t uz_ramp_abort(SystemInfo* si) { return run(si, "uz_ramp_abort"); }
 
+// --- board-7 displacement interferometer laser ---
+int32_t uz_read_vex_lockedp(SystemInfo* si, uint8_t* locked) { return query(si, "uz_read_vex_lockedp", locked); }
+int32_t uz_read_vex_measerr(SystemInfo* si, uint8_t* error) { return query(si, "uz_read_vex_measerr", error); }
+int32_t uz_reset_vex(SystemInfo* si) { return run(si, "uz_reset_vex"); }
+
 // --- board-3 accessories ---
 int32_t uz_wand(SystemInfo* si, uint8_t value) { return run(si, "uz_wand", value); }
 int32_t uz_wand_motion(SystemInfo* si, uint8_t* moving) { return query(si, "uz_wand_motion", moving); }

@@ -95,6 +95,16 @@ int32_t uz_ramp_start_if_idle(SystemInfo* instrument, uint8_t slot);
 // Boards 1 and 7; nothing on boards 3 and 6.
 int32_t uz_ramp_abort(SystemInfo* instrument);
 
+// --- board-7 displacement interferometer laser (other boards
+// ERR_WRONG_INSTR_BOARD) ---
+// Non-zero while the laser is locked (stable).
+int32_t uz_read_vex_lockedp(SystemInfo* instrument, uint8_t* locked);
+// Non-zero when the interferometer reports a measurement error (its beam
+// was interrupted).
+int32_t uz_read_vex_measerr(SystemInfo* instrument, uint8_t* error);
+// Resets the interferometer.
+int32_t uz_reset_vex(SystemInfo* instrument);
+
 // --- board-3 accessories (board 6 where it has them; others: nothing) ---
 // Sends the wand command with `value`.
 int32_t uz_wand(SystemInfo* instrument, uint8_t value);

@@ -198,6 +198,8 @@ void install_standard_board_handlers(BoardModel& m) {
         install_accessory(m, "wand", "WAND", "WAND_MOTION", nullptr);
     } else if (s.board == 6) {
         install_accessory(m, "wand", "WAND", "WAND_MOTION", "WAND_MODE");
+    } else if (s.board == 7) {
+        install_vex_handlers(m);
     }
 }
 

@@ -108,5 +108,9 @@ private:
 // Installs the handlers of the standard commands (ramps, I/O registers,
 // moving accessories); the constructor calls it.
 void install_standard_board_handlers(BoardModel& model);
+// Board 7's interferometer laser: READ_VEX_LOCKEDP answers value
+// "READ_VEX_LOCKEDP" (1, locked, at start), READ_VEX_MEASERR value
+// "READ_VEX_MEASERR" (0 at start), which RESET_VEX clears.
+void install_vex_handlers(BoardModel& model);
 
 }  // namespace kelm::sim

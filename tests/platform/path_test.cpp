@@ -37,6 +37,15 @@ TEST(WidePath, BackslashesBecomeSlashes) {
     EXPECT_EQ(plat::to_posix_separators("..\\cfg\\ramps"), "../cfg/ramps");
 }
 
+TEST(AbsolutePath, StartsWithEitherSeparator) {
+    const struct {
+        const char* path;
+        bool absolute;
+    } cases[] = {{"/var/log/ftp.log", true}, {"\\logs\\ftp.log", true}, {"ftp.log", false},
+                 {"logs/ftp.log", false},     {"./ftp.log", false},          {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(plat::is_absolute_path(c.path), c.absolute) << c.path;
+}
+
 // Given its size, a wide path is never decoded past it, with or without a
 // zero unit (AddressSanitizer watches the exact-size buffers).
 TEST(NativePath, SizedWidePathStaysInItsBuffer) {

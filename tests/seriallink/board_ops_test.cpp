@@ -90,6 +90,9 @@ std::vector<OpCase> op_cases() {
         {"ramp_dac", write_op<uint16_t>(uz_ramp_dac, 0x0102), "RAMP_DAC", {1, 2}, "SSSS"},
         {"camera_res", write_op<uint8_t>(uz_camera_res, 3), "CAMERA_RES", {3}, "SSRR"},
         {"ramp_abort", write_op(uz_ramp_abort), "RAMP_ABORT", {}, "SNSN"},
+        {"read_vex_lockedp", read_op(uz_read_vex_lockedp), "READ_VEX_LOCKEDP", {}, "RRSR", value_of("READ_VEX_LOCKEDP", {1}), 1},
+        {"read_vex_measerr", read_op(uz_read_vex_measerr), "READ_VEX_MEASERR", {}, "RRSR", value_of("READ_VEX_MEASERR", {4}), 4},
+        {"reset_vex", write_op(uz_reset_vex), "RESET_VEX", {}, "RRSR"},
         {"wand", write_op<uint8_t>(uz_wand, 1), "WAND", {1}, "NSNS"},
         // The wand set by the row before is still on its way.
         {"wand_motion", read_op(uz_wand_motion), "WAND_MOTION", {}, "NSNS", {}, 1},
