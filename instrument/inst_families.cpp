@@ -7,6 +7,7 @@
 #include "errors/msg.h"
 #include "instrument/can_inst.h"
 #include "instrument/deneb.h"
+#include "instrument/ftp_family.h"
 #include "instrument/rigel.h"
 #include "instrument/vega.h"
 #include "instrument/wezen.h"
@@ -49,6 +50,8 @@ int32_t vega_on(SystemInfo* info, uint8_t) { return vega_inst_on(info); }
 int32_t vega_power(SystemInfo* info, const InstPowerFlags& f) {
     return vega_power_check(info, f.largeApCheck != 0, f.strict != 0, f.recover != 0);
 }
+int32_t ftp_on(SystemInfo* info, uint8_t) { return ftp_inst_on(info); }
+int32_t ftp_power(SystemInfo* info, const InstPowerFlags&) { return ftp_power_check(info); }
 
 // Families not built yet have null operations; their issues fill them in.
 // clang-format off
@@ -60,7 +63,7 @@ constexpr InstFamilyRow kRows[] = {
     {CAL_BOARD_VEGA,        kInstAnySystemType, "Vega",     vega_on,    vega_inst_off, vega_power,  kSerial},
     {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  nullptr,    nullptr,     nullptr,       kSerial},
     {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    deneb_on,   deneb_inst_off, deneb_power, kSerial},
-    {CAL_BOARD_FTP,         kInstAnySystemType, "FTP",      nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_FTP,         kInstAnySystemType, "FTP",      ftp_on,     ftp_inst_off, ftp_power,    kSerial},
     {CAL_BOARD_CAN,         kInstAnySystemType, "CAN",      can_on,     can_inst_off, can_power,    can_reconnect},
     {CAL_BOARD_NOTNEEDED,   kInstAnySystemType, "NOTNEEDED", nothing_on, nothing_off, nothing_power, nothing_reconnect},
 };
