@@ -6,6 +6,7 @@
 #include "errors/err_codes.h"
 #include "errors/msg.h"
 #include "instrument/can_inst.h"
+#include "instrument/antares_family.h"
 #include "instrument/deneb.h"
 #include "instrument/ftp_family.h"
 #include "instrument/rigel.h"
@@ -50,6 +51,7 @@ int32_t vega_on(SystemInfo* info, uint8_t) { return vega_inst_on(info); }
 int32_t vega_power(SystemInfo* info, const InstPowerFlags& f) {
     return vega_power_check(info, f.largeApCheck != 0, f.strict != 0, f.recover != 0);
 }
+int32_t antares_power(SystemInfo* info, const InstPowerFlags& f) { return antares_power_check(info, f.recover != 0); }
 int32_t ftp_on(SystemInfo* info, uint8_t) { return ftp_inst_on(info); }
 int32_t ftp_power(SystemInfo* info, const InstPowerFlags&) { return ftp_power_check(info); }
 
@@ -61,7 +63,7 @@ constexpr InstFamilyRow kRows[] = {
     {CAL_BOARD_VEGA,        kSystemRigel,       "Rigel",    rigel_on,   rigel_inst_off, rigel_power, kSerial},
     {CAL_BOARD_VEGA,        kSystemLyra,        "Lyra",     rigel_on,   vega_inst_off, vega_power,  kSerial},
     {CAL_BOARD_VEGA,        kInstAnySystemType, "Vega",     vega_on,    vega_inst_off, vega_power,  kSerial},
-    {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  nullptr,    nullptr,     nullptr,       kSerial},
+    {CAL_BOARD_ANTARES,     kInstAnySystemType, "Antares",  antares_inst_on, antares_inst_off, antares_power, kSerial},
     {CAL_BOARD_DENEB,       kInstAnySystemType, "Deneb",    deneb_on,   deneb_inst_off, deneb_power, kSerial},
     {CAL_BOARD_FTP,         kInstAnySystemType, "FTP",      ftp_on,     ftp_inst_off, ftp_power,    kSerial},
     {CAL_BOARD_CAN,         kInstAnySystemType, "CAN",      can_on,     can_inst_off, can_power,    can_reconnect},
