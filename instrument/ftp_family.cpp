@@ -90,13 +90,17 @@ void check_laser(SystemInfo& info) {
     std::memset(info.ftp.flags, 0, sizeof info.ftp.flags);
 }
 
+// Closes the temperature controller's port if open; the record counts it
+// closed whatever the close gave.
+int32_t close_temperature_port(SystemInfo& info) {
+    if (!sb_handle_is_open(info.link.tempSensorPort)) return NO_ERROR;
+    sio_handle_t port = static_cast<sio_handle_t>(info.link.tempSensorPort);
+    info.link.tempSensorPort = kSysInfoClosedHandle;
+    return temp_comm_close(&port);
+}
+
 int32_t start_temperature_controller(SystemInfo& info) {
-    if (sb_handle_is_open(info.link.tempSensorPort)) {
-        sio_handle_t port = static_cast<sio_handle_t>(info.link.tempSensorPort);
-        const int32_t err = temp_comm_close(&port);
-        info.link.tempSensorPort = kSysInfoClosedHandle;
-        if (err != NO_ERROR) return err;
-    }
+    if (const int32_t err = close_temperature_port(info); err != NO_ERROR) return err;
     if (info.tempSensorType == 0) return NO_ERROR;
     sio_handle_t port = SIO_INVALID_HANDLE;
     int32_t err = temp_comm_open(&port, info.tempSensorArg.c_str());
@@ -162,12 +166,7 @@ int32_t ftp_inst_off(SystemInfo* info) {
     int32_t err = ac_llc_set(info, ac_llc_get(info));
     // The ports are closed whatever the light did: the dispatcher counts the
     // instrument off after this.
-    if (sb_handle_is_open(info->link.tempSensorPort)) {
-        sio_handle_t port = static_cast<sio_handle_t>(info->link.tempSensorPort);
-        const int32_t closed = temp_comm_close(&port);
-        info->link.tempSensorPort = kSysInfoClosedHandle;
-        if (err == NO_ERROR) err = closed;
-    }
+    if (const int32_t closed = close_temperature_port(*info); err == NO_ERROR) err = closed;
     if (sb_handle_is_open(info->link.boardPort)) {
         const int32_t closed = ur_closeUZ(&info->link.boardPort);
         if (err == NO_ERROR) err = closed;
