@@ -38,6 +38,9 @@ inline Names operator+(Names a, const Names& b) {
 inline const Names kStartCommands{"SYSERR",          "EE_SYSTEM_READ", "EE_CAMERA_READ",  "EE_LIGHT_READ",
                                   "EE_INSTRBD_READ", "EE_SERIAL_READ", "EE_SYSDATE_READ", "SW_VERSION"};
 
+// A Wezen system type with a PIFOC.
+inline constexpr int32_t kBellatrix = 7;
+
 // Local time is UTC for the test's lifetime.
 class UtcZone {
 public:

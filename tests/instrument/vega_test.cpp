@@ -15,13 +15,13 @@
 namespace {
 
 using family_test::Names;
+using family_test::kStartCommands;
 using family_test::operator+;
 using family_test::SerialFamily;
 using kelm::sim::BoardState;
 
 constexpr int32_t kVegaSystem = 4;
 
-const Names kStart = family_test::kStartCommands;
 const Names kDrives{"PZT_POWER", "POWER_CHK", "DD_VOLTCHK", "PZT_CHK", "ADC_P200_READ", "PZT3"};
 const Names kLightRampsView{"LLC_MODE_READ", "LLC_MODE_SET", "WAND_MODE"};
 
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(VegaFamily, SwitchesOnAndOff) {
     EXPECT_EQ(vega_inst_on(f.si), NO_ERROR);
-    EXPECT_EQ(f.sent(), kStart + kDrives + kLightRampsView);
+    EXPECT_EQ(f.sent(), kStartCommands + kDrives + kLightRampsView);
     EXPECT_EQ(f.clock.elapsed_us(), 1'000'000u) << "the PZT supply settles for 1000 ms";
     EXPECT_EQ(f.messages.text(), f.ramps.no_ramps_lines() + f.time_line("Instrument on"));
     EXPECT_EQ(f.messages.text().substr(f.ramps.no_ramps_lines().size()),
@@ -69,7 +69,7 @@ TEST_F(VegaFamily, WithoutPztPower) {
     f.si->pztPwr = -1;
     f.value("ADC_P200", {0});
     EXPECT_EQ(vega_inst_on(f.si), NO_ERROR);
-    EXPECT_EQ(f.sent(), (kStart + Names{"POWER_CHK", "DD_VOLTCHK", "PZT3"} + kLightRampsView));
+    EXPECT_EQ(f.sent(), (kStartCommands + Names{"POWER_CHK", "DD_VOLTCHK", "PZT3"} + kLightRampsView));
     EXPECT_EQ(f.clock.elapsed_us(), 0u);
     EXPECT_EQ(f.messages.text(), f.ramps.no_ramps_lines() + f.time_line("Instrument on"));
     f.sim.clear_requests();
@@ -84,7 +84,7 @@ TEST_F(VegaFamily, LargeApertureDriveIsResetAndChecked) {
     f.value("PZT3", {1});
     f.value("PZT3_PWRCHK", {1});
     EXPECT_EQ(vega_inst_on(f.si), NO_ERROR) << f.messages.text();
-    EXPECT_EQ(f.sent(), (kStart + kDrives +
+    EXPECT_EQ(f.sent(), (kStartCommands + kDrives +
                          Names{"PZT3_RESET", "POWER_CHK", "DD_VOLTCHK", "PZT3", "PZT3_PWRCHK", "PZT3_STATUS"} +
                          kLightRampsView));
     EXPECT_EQ(f.si->instr.largeApAvailable, 1);
@@ -129,7 +129,7 @@ TEST(VegaHighVoltage, RangeByThePztSupply) {
         }
         EXPECT_EQ(vega_inst_on(f.si), ERR_INST_POWER);
         EXPECT_EQ(f.messages.text(), c.line);
-        EXPECT_EQ(f.sent(), (kStart + Names{"PZT_POWER", "POWER_CHK", "DD_VOLTCHK", "PZT_CHK", "ADC_P200_READ"}));
+        EXPECT_EQ(f.sent(), (kStartCommands + Names{"PZT_POWER", "POWER_CHK", "DD_VOLTCHK", "PZT_CHK", "ADC_P200_READ"}));
         EXPECT_TRUE(sb_handle_is_open(f.si->link.boardPort));
     }
 }

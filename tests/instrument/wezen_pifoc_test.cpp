@@ -18,10 +18,10 @@
 namespace {
 
 using family_test::Names;
+using family_test::kBellatrix;
 using family_test::operator+;
 using Params = std::vector<std::vector<uint8_t>>;
 
-constexpr int32_t kBellatrix = 7;
 
 // The configuration folder with its "ramps" folder, the PIFOC's globals
 // as at the start of a process with conditioning and deglitching off.

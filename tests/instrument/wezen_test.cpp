@@ -20,6 +20,8 @@
 namespace {
 
 using family_test::Names;
+using family_test::kStartCommands;
+using family_test::kBellatrix;
 using family_test::SerialFamily;
 using family_test::operator+;
 using kelm::sim::BoardState;
@@ -28,9 +30,7 @@ using Params = std::vector<std::vector<uint8_t>>;
 constexpr int32_t kMerak = 6;       // another focus drive
 constexpr int32_t kMirach = 12;     // another focus drive
 constexpr int32_t kHamal = 1;       // no focus drive
-constexpr int32_t kBellatrix = 7;   // PIFOC
 
-const Names kStart = family_test::kStartCommands;
 
 // A Wezen with a light range, the +200 V supply in range.
 class WezenFamily : public SerialFamily {
@@ -72,7 +72,7 @@ TEST(WezenOnOff, OtherFocusDrive) {
         f.value("EXPANSION_BD", {3});
         f.sim.with_state([](BoardState& s) { s.accessories["motor0"].position = 4; });
         EXPECT_EQ(wezen_inst_on(f.si), NO_ERROR) << f.messages.text();
-        EXPECT_EQ(f.sent(), kStart + c.on);
+        EXPECT_EQ(f.sent(), kStartCommands + c.on);
         EXPECT_EQ(f.messages.text(), f.ramps.no_ramps_lines() + f.time_line("Instrument on"));
         EXPECT_EQ(f.params("PZT_TYPE"), Params{{2}});
         EXPECT_EQ(f.params("PZT_POWER"), Params{{1}});
@@ -101,7 +101,7 @@ TEST(WezenOnOff, OtherFocusDrive) {
 TEST(WezenOnOff, NoFocusDrive) {
     WezenFamily f(kHamal);
     EXPECT_EQ(wezen_inst_on(f.si), NO_ERROR) << f.messages.text();
-    EXPECT_EQ(f.sent(), (kStart + Names{"PZT_CHK", "POWER_CHK", "LLC_SET"}));
+    EXPECT_EQ(f.sent(), (kStartCommands + Names{"PZT_CHK", "POWER_CHK", "LLC_SET"}));
     EXPECT_EQ(f.messages.text(), f.time_line("Instrument on"));
     EXPECT_EQ(f.clock.elapsed_us(), 0u);
     EXPECT_EQ(f.si->instr.pifocMode, 0);
