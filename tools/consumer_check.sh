@@ -23,7 +23,10 @@ unity=$(sed -n 's/^CMAKE_UNITY_BUILD:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/
 cmake -S . -B "$shared_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
   -DKELM_BUILD_TESTS=OFF -DKELM_BUILD_BENCH=OFF -DKELM_WERROR="${KELM_WERROR:-OFF}" \
   -DCMAKE_UNITY_BUILD="${unity:-OFF}" >/dev/null
-cmake --build "$shared_build" --target kelm mapconv mapinfo gen_ascii --parallel "${KELM_JOBS:-$(nproc)}" >/dev/null
+# Everything the installation holds: the library, its programs, and the
+# virtual instrument with its simulator libraries.
+cmake --build "$shared_build" --target kelm mapconv mapinfo gen_ascii kelm-virtual kelm-sim-device \
+  kelm_sim_libraries --parallel "${KELM_JOBS:-$(nproc)}" >/dev/null
 cmake --install "$build" --prefix "$prefix/static" >/dev/null
 cmake --install "$shared_build" --prefix "$prefix/shared" >/dev/null
 
@@ -84,6 +87,8 @@ moved="$prefix/moved"
 env -u LD_LIBRARY_PATH "$moved/bin/mapconv" "$moved/share/kelm/sample.asc" "$prefix/sample.dat" >/dev/null 2>&1
 env -u LD_LIBRARY_PATH "$moved/bin/mapinfo" "$prefix/sample.dat" >/dev/null
 env -u LD_LIBRARY_PATH "$moved/bin/gen_ascii" 1 4 3 "$prefix/small.asc" >/dev/null
+env -u LD_LIBRARY_PATH "$moved/bin/kelm-virtual" --list | grep -qx vega ||
+  { echo "kelm-virtual of the moved install does not list its shipped instruments" >&2; exit 1; }
 [ -f "$moved/share/doc/Kelm/README.md" ] && [ -d "$moved/share/doc/Kelm/docs/guide" ] ||
   { echo "the README and docs/ are not installed" >&2; exit 1; }
-step "mapconv, mapinfo and gen_ascii of the shared install ran from a moved prefix without LD_LIBRARY_PATH"
+step "mapconv, mapinfo, gen_ascii and kelm-virtual of the shared install ran from a moved prefix without LD_LIBRARY_PATH"
