@@ -3,16 +3,45 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <span>
 #include <vector>
 
 namespace kelm::virt {
 
 namespace {
 
-// The board types by their calibration words, at their numbers.
-constexpr std::array<std::array<std::string_view, 2>, 10> kBoardWords = {{
+// A setting's calibration words (a name and an older one), at their numbers.
+using Words = std::array<std::string_view, 2>;
+
+constexpr std::array<Words, 10> kBoardWords = {{
     {"none", ""}, {"wezen", ""}, {"adhara", ""}, {"vega", ""}, {"naos", ""},
     {"antares", "ankaa"}, {"deneb", ""}, {"ftp", ""}, {"can", ""}, {"notneeded", ""},
+}};
+
+// The system types a file can name; the line naming one starts with it.
+constexpr std::array<Words, 36> kSystemWords = {{
+    {"", ""},           {"", ""},          {"", ""},           {"", ""},           {"vega", ""},
+    {"mintaka", ""},    {"merak", ""},     {"bellatrix", ""},  {"sheratan", ""},   {"", ""},
+    {"menkar", ""},     {"algol", ""},     {"mirach", ""},     {"alpheratz", ""},  {"antares", "ankaa"},
+    {"deneb", ""},      {"ftp", ""},       {"kochab", ""},     {"pollux", ""},     {"rigel", "ftpsi"},
+    {"diphda", ""},     {"fomalhaut", "nunki"}, {"castor", ""}, {"vegacan", ""},   {"almach", ""},
+    {"mirfak", ""},     {"polluxcan", ""}, {"lyra", ""},       {"hadar", ""},      {"acrux", ""},
+    {"rigel_can", ""},  {"mimosa", ""},    {"lyracan", ""},    {"deneb_can", ""},  {"gacrux", ""},
+    {"shaula", ""},
+}};
+
+constexpr std::array<Words, 33> kCameraWords = {{
+    {"", ""},          {"xc77ce", "xc77"}, {"p62505", ""},    {"cid2220", ""},    {"vidicon", ""},
+    {"eev1715a", ""},  {"tm6705", ""},     {"xc7500", ""},    {"xc7500s", ""},    {"smd4m15", ""},
+    {"", ""},          {"cid2250", ""},    {"custom", ""},    {"tm6710", ""},     {"sim200", ""},
+    {"basler", ""},    {"su320", ""},      {"dgfly640", ""},  {"dgfly1024", ""},  {"imperxvga", ""},
+    {"adimec1000", ""}, {"a311f", ""},     {"a312f", ""},     {"tm6740", ""},     {"dgfly6200", ""},
+    {"sca640", ""},    {"adimec4050", ""}, {"adimec4150", ""}, {"pia640", ""},    {"e2v7899", ""},
+    {"pia1000", ""},   {"sca640g", ""},    {"a504k", ""},
+}};
+
+constexpr std::array<Words, 6> kLightWords = {{
+    {"", ""}, {"hene", ""}, {"diode", ""}, {"white", ""}, {"special", ""}, {"led", ""},
 }};
 
 bool same_word(std::string_view a, std::string_view b) {
@@ -54,19 +83,51 @@ void for_each_line(std::string_view text, F&& f) {
     }
 }
 
-std::optional<int32_t> board_type(std::string_view word) {
-    int32_t number = 0;
+// A whole decimal number.
+template <typename T>
+std::optional<T> number_of(std::string_view word) {
+    T number{};
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
-    if (error == std::errc() && end == word.data() + word.size()) {
-        if (number >= 0 && number < static_cast<int32_t>(kBoardWords.size())) return number;
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < kBoardWords.size(); ++i) {
-        for (std::string_view name : kBoardWords[i]) {
+    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return number;
+}
+
+// The number of the setting `word` names in `table`.
+std::optional<int32_t> named(std::span<const Words> table, std::string_view word) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (std::string_view name : table[i]) {
             if (!name.empty() && same_word(word, name)) return static_cast<int32_t>(i);
         }
     }
     return std::nullopt;
+}
+
+std::optional<int32_t> board_type(std::string_view word) {
+    if (const auto number = number_of<int32_t>(word)) {
+        if (*number >= 0 && *number < static_cast<int32_t>(kBoardWords.size())) return number;
+        return std::nullopt;
+    }
+    return named(kBoardWords, word);
+}
+
+// "<system type> <date> <date> <serial> ...": the identity's date and serial.
+void read_system_line(const std::vector<Word>& words, int32_t system, InstrumentIdentity& id) {
+    id.systemType = system;
+    const auto a = words.size() > 2 ? number_of<int32_t>(words[1].text) : std::nullopt;
+    const auto b = words.size() > 2 ? number_of<int32_t>(words[2].text) : std::nullopt;
+    if (a && b) id.buildCode = static_cast<uint16_t>(*a * 100 + *b);
+    if (words.size() > 3) id.serial = number_of<uint32_t>(words[3].text).value_or(0);
+}
+
+// The identity settings of one line, if it holds one.
+void read_identity(const std::vector<Word>& words, InstrumentIdentity& id) {
+    if (same_word(words[0].text, "Camera") && words.size() >= 3 && same_word(words[1].text, "Type")) {
+        id.cameraType = named(kCameraWords, words[2].text).value_or(0);
+    } else if (same_word(words[0].text, "Light") && words.size() >= 2) {
+        if (const auto light = named(kLightWords, words[1].text)) id.lightType = *light;
+    } else if (const auto system = named(kSystemWords, words[0].text)) {
+        read_system_line(words, *system, id);
+    }
 }
 
 }  // namespace
@@ -89,10 +150,26 @@ std::optional<InstrumentNeeds> instrument_needs(std::string_view text, std::stri
             needs.waveMonitor = true;
         } else if (same_word(words[0].text, "TempSensor") && words.size() >= 3 && !same_word(words[1].text, "None")) {
             needs.tempController = true;
+        } else {
+            read_identity(words, needs.identity);
         }
     });
     if (bad) return std::nullopt;
     return needs;
+}
+
+std::vector<std::string> board_identity_values(const InstrumentNeeds& needs) {
+    const InstrumentIdentity& id = needs.identity;
+    const auto byte = [](uint32_t v) { return std::to_string(v & 0xFFu); };
+    return {
+        "EE_SYSTEM=" + std::to_string(id.systemType),
+        "EE_INSTRBD=" + std::to_string(needs.board),
+        "EE_CAMERA=" + std::to_string(id.cameraType),
+        "EE_LIGHT=" + std::to_string(id.lightType),
+        "EE_SERIAL=" + byte(id.serial >> 24) + "," + byte(id.serial >> 16) + "," + byte(id.serial >> 8) + "," +
+            byte(id.serial),
+        "EE_SYSDATE=" + byte(id.buildCode >> 8u) + "," + byte(id.buildCode),
+    };
 }
 
 std::string with_ports(std::string_view text, const InstrumentPorts& ports) {

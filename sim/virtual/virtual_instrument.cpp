@@ -1,5 +1,6 @@
 #include "sim/virtual/virtual_instrument.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,12 @@ namespace fs = std::filesystem;
 
 // The serial board types the board simulator plays.
 bool serial_board(int32_t board) { return board == 1 || board == 3 || board == 6 || board == 7; }
+
+// A healthy board's supply readings: within every serial board's limits,
+// the +200 V one within every family's PZT range. Presets of the file's
+// identity and of the command line come later and win.
+constexpr std::array<std::string_view, 4> kHealthySupplies = {"ADC_P12=203", "ADC_P15=220", "ADC_N15=14",
+                                                              "ADC_P200=185"};
 
 // A simulator given up on at the end gets this long to stop on its own.
 constexpr int kStopGraceMs = 5000;
@@ -78,7 +85,11 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
 
     InstrumentPorts ports;
     if (serial_board(needs->board)) {
+        // The file's identity first: a value given on the command line comes later and wins.
         std::vector<std::string> arguments = {"board", std::to_string(needs->board)};
+        arguments.insert(arguments.end(), kHealthySupplies.begin(), kHealthySupplies.end());
+        const std::vector<std::string> identity = board_identity_values(*needs);
+        arguments.insert(arguments.end(), identity.begin(), identity.end());
         arguments.insert(arguments.end(), board_values.begin(), board_values.end());
         if (!start_device(layout, "board simulator (board type " + std::to_string(needs->board) + ")", arguments,
                           ports.board, error))

@@ -1,13 +1,16 @@
 // kelm-virtual's scan of a calibration file: which simulators the
-// instrument needs, and where the copy puts their ports.
+// instrument needs, the identity its board's EEPROM holds, and where the
+// copy puts their ports.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sim/virtual/instrument_file.h"
 
 namespace {
 
+using kelm::virt::board_identity_values;
 using kelm::virt::instrument_needs;
 using kelm::virt::InstrumentPorts;
 using kelm::virt::with_ports;
@@ -39,6 +42,32 @@ TEST(VirtualInstrumentFile, NeedsFromTheVersionWmCommAndTempSensorLines) {
         std::string error;
         EXPECT_FALSE(instrument_needs(bad, error).has_value()) << bad;
         EXPECT_NE(error.find("unknown board type"), std::string::npos) << error;
+    }
+}
+
+TEST(VirtualInstrumentFile, IdentityFromTheSystemCameraAndLightLines) {
+    using Values = std::vector<std::string>;
+    const struct {
+        const char* text;
+        Values values;
+    } cases[] = {
+        {"Vega 01 01 10003\nVersion Pulsar 2 Vega\nCamera Type XC77CE\nLight White 0.55\n",
+         {"EE_SYSTEM=4", "EE_INSTRBD=3", "EE_CAMERA=1", "EE_LIGHT=3", "EE_SERIAL=0,0,39,19", "EE_SYSDATE=0,101"}},
+        // Older names, any case, a comment, a flag after the serial number.
+        {"FTPSI 12 31 16909060 R # a comment\nversion pulsar 2 vega\ncamera type xc77\nLIGHT hene 0.6328\n",
+         {"EE_SYSTEM=19", "EE_INSTRBD=3", "EE_CAMERA=1", "EE_LIGHT=1", "EE_SERIAL=1,2,3,4", "EE_SYSDATE=4,207"}},
+        {"Lyra 1 1 70000\nCamera Type A504K\nLight LED 0.53 [0.625,0.02]\n",
+         {"EE_SYSTEM=27", "EE_INSTRBD=0", "EE_CAMERA=32", "EE_LIGHT=5", "EE_SERIAL=0,1,17,112", "EE_SYSDATE=0,101"}},
+        // What the file leaves out or names unknown stays 0.
+        {"# Vega 1 1 5\nCamera Type Nothing\nLight\n", {"EE_SYSTEM=0", "EE_INSTRBD=0", "EE_CAMERA=0", "EE_LIGHT=0",
+                                                       "EE_SERIAL=0,0,0,0", "EE_SYSDATE=0,0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        const auto needs = instrument_needs(c.text, error);
+        ASSERT_TRUE(needs.has_value()) << error;
+        EXPECT_EQ(board_identity_values(*needs), c.values);
     }
 }
 

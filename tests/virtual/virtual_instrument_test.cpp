@@ -98,6 +98,7 @@ private:
 
 const std::string kVirtual = KELM_VIRTUAL_PROGRAM;
 const std::string kProbe = KELM_VIRTUAL_PROBE;
+const std::string kSwitchProbe = KELM_VIRTUAL_SWITCH_PROBE;
 const std::string kReady = "# kelm-virtual: ready; Ctrl-C stops it";
 
 bool process_gone(const std::string& pid) { return ::kill(std::stoi(pid), 0) != 0 && errno == ESRCH; }
@@ -136,6 +137,35 @@ TEST(VirtualInstrument, RunsTheCommandAgainstEachSerialFamily) {
         found["BOARD_PID"] = found["board_pid"];
         expect_nothing_left(found);
     }
+}
+
+// Every serial family switches on and off: the board simulator holds the
+// calibration file's identity and healthy supplies from the start.
+TEST(VirtualInstrument, EachSerialFamilySwitchesOnAndOff) {
+    for (const char* family : {"vega", "rigel", "lyra", "deneb"}) {
+        SCOPED_TRACE(family);
+        Process run({kVirtual, "--family", family, "--", kSwitchProbe});
+        auto found = run.values();
+        EXPECT_EQ(run.wait(), 0) << run.errors();
+        EXPECT_EQ(found["read_cal"], "NO_ERROR");
+        EXPECT_EQ(found["inst_on"], "NO_ERROR");
+        EXPECT_EQ(found["inst_off"], "NO_ERROR");
+        found["KELM_VIRTUAL_DIR"] = found["dir"];
+        expect_nothing_left(found);
+    }
+}
+
+// A board value given on the command line wins over the file's identity:
+// the switch-on then finds the EEPROM differs and fails cleanly.
+TEST(VirtualInstrument, ABoardValueOverridesTheFilesIdentity) {
+    Process run({kVirtual, "--board-value", "EE_SERIAL=0,0,0,200", "--family", "vega", "--", kSwitchProbe});
+    auto found = run.values();
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_EQ(found["inst_on"], "ERR_SB_INST_CONFIG");
+    EXPECT_FALSE(found.contains("inst_off"));
+    EXPECT_NE(run.errors().find("Cal file says 10003, instrument EEPROM says 200"), std::string::npos) << run.errors();
+    found["KELM_VIRTUAL_DIR"] = found["dir"];
+    expect_nothing_left(found);
 }
 
 // A CAN instrument has no board port: only its library folder and, where it
