@@ -54,6 +54,21 @@ bool link_libraries(const std::string& from, const std::string& to, std::string&
     return !ec;
 }
 
+// The instrument's own files: the folder beside the calibration file named
+// as it is without ".cal" (its ramps, its FTP materials file, ...), copied
+// into `folder`, whose `ramps/` the library writes to (the PIFOC's
+// information file), so a shipped instrument is never changed. Every
+// instrument gets a `ramps/`, empty without the companion folder.
+bool copy_instrument_files(const std::string& cal_file, const std::string& folder, std::string& error) {
+    std::error_code ec;
+    const fs::path own = fs::path(cal_file).replace_extension();
+    if (fs::is_directory(own, ec)) fs::copy(own, folder, fs::copy_options::recursive, ec);
+    if (ec == std::errc::no_such_file_or_directory) ec.clear();  // an instrument without files of its own
+    if (!ec) fs::create_directories(fs::path(folder) / "ramps", ec);
+    if (ec) error = "cannot copy the instrument's files of " + own.string() + ": " + ec.message();
+    return !ec;
+}
+
 }  // namespace
 
 VirtualInstrument::~VirtualInstrument() { stop(); }
@@ -82,6 +97,7 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
     folder_ = folder;
     libFolder_ = folder_ + "/lib";
     if (!link_libraries(layout.simLibraries, libFolder_, error)) return false;
+    if (!copy_instrument_files(cal_file, folder_, error)) return false;
 
     InstrumentPorts ports;
     if (serial_board(needs->board)) {
@@ -133,6 +149,9 @@ std::vector<std::pair<std::string, std::string>> VirtualInstrument::environment(
         {"KELM_VIRTUAL_DIR", folder_},
         {"KELM_VIRTUAL_CAL", calCopy_},
     };
+    // The instrument's own frame grabber set-up, where it has one.
+    if (const std::string grabber = folder_ + "/grabber.txt"; !folder_.empty() && fs::exists(grabber))
+        env.emplace_back("KELM_PXACQ_SCENARIO", grabber);
     for (const auto& [suffix, port] : ports_) env.emplace_back("KELM_VIRTUAL_" + suffix + "_PORT", port);
     for (std::size_t i = 0; i < sims_.size() && i < ports_.size(); ++i)
         env.emplace_back("KELM_VIRTUAL_" + ports_[i].first + "_PID", std::to_string(sims_[i].pid));

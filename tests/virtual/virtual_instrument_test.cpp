@@ -140,14 +140,16 @@ TEST(VirtualInstrument, RunsTheCommandAgainstEachSerialFamily) {
 }
 
 // Every serial family switches on and off: the board simulator holds the
-// calibration file's identity and healthy supplies from the start.
+// calibration file's identity and healthy supplies from the start; Wezen's
+// and FTP's PIFOC find their ramps, FTP its materials file and a grabber of
+// one camera mode, in the instrument's own files.
 TEST(VirtualInstrument, EachSerialFamilySwitchesOnAndOff) {
-    for (const char* family : {"vega", "rigel", "lyra", "deneb"}) {
+    for (const char* family : {"wezen", "vega", "rigel", "lyra", "deneb", "ftp"}) {
         SCOPED_TRACE(family);
         Process run({kVirtual, "--family", family, "--", kSwitchProbe});
         auto found = run.values();
         EXPECT_EQ(run.wait(), 0) << run.errors();
-        EXPECT_EQ(found["read_cal"], "NO_ERROR");
+        EXPECT_EQ(found["grabber"], "NO_ERROR");
         EXPECT_EQ(found["inst_on"], "NO_ERROR");
         EXPECT_EQ(found["inst_off"], "NO_ERROR");
         found["KELM_VIRTUAL_DIR"] = found["dir"];
