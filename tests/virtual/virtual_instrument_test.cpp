@@ -143,10 +143,14 @@ TEST(VirtualInstrument, RunsTheCommandAgainstEachSerialFamily) {
 // calibration file's identity and healthy supplies from the start; Wezen's
 // and FTP's PIFOC find their ramps, FTP its materials file and a grabber of
 // one camera mode, in the instrument's own files.
+// The grabber's lock between processes lives in a folder of the test's
+// own, so no other test's grabber holds it.
 TEST(VirtualInstrument, EachSerialFamilySwitchesOnAndOff) {
+    testing_support::TempDir runtime;
+    const std::string lock_folder = "XDG_RUNTIME_DIR=" + runtime.path();
     for (const char* family : {"wezen", "vega", "rigel", "lyra", "deneb", "ftp"}) {
         SCOPED_TRACE(family);
-        Process run({kVirtual, "--family", family, "--", kSwitchProbe});
+        Process run({kVirtual, "--family", family, "--", kSwitchProbe}, {lock_folder});
         auto found = run.values();
         EXPECT_EQ(run.wait(), 0) << run.errors();
         EXPECT_EQ(found["grabber"], "NO_ERROR");
@@ -160,7 +164,9 @@ TEST(VirtualInstrument, EachSerialFamilySwitchesOnAndOff) {
 // A board value given on the command line wins over the file's identity:
 // the switch-on then finds the EEPROM differs and fails cleanly.
 TEST(VirtualInstrument, ABoardValueOverridesTheFilesIdentity) {
-    Process run({kVirtual, "--board-value", "EE_SERIAL=0,0,0,200", "--family", "vega", "--", kSwitchProbe});
+    testing_support::TempDir runtime;
+    Process run({kVirtual, "--board-value", "EE_SERIAL=0,0,0,200", "--family", "vega", "--", kSwitchProbe},
+                {"XDG_RUNTIME_DIR=" + runtime.path()});
     auto found = run.values();
     EXPECT_EQ(run.wait(), 1);
     EXPECT_EQ(found["inst_on"], "ERR_SB_INST_CONFIG");
