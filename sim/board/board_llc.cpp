@@ -17,11 +17,17 @@ std::vector<uint8_t> encode(int32_t board, uint16_t raw) {
 LlcScript::LlcScript(BoardSimulator& sim) : sim_(sim), state_(std::make_shared<State>()) {
     sim_.with_model([state = state_](BoardModel& m) {
         // A change stores the parameters as the board would and restarts
-        // the settling.
+        // the settling. A mode change carries the level after the mode
+        // byte, which the board takes as its level too.
         for (const char* change : {"LLC_SET", "LLC_MODE_SET"}) {
             const std::string name = change;
             m.on(change, [state, name](BoardState& s, const BoardRequest& r) {
-                s.set_value(name == "LLC_SET" ? "LLC" : "LLC_MODE", r.params);
+                if (name == "LLC_SET") {
+                    s.set_value("LLC", r.params);
+                } else {
+                    if (r.params.size() > 1) s.set_value("LLC", {r.params.begin() + 1, r.params.end()});
+                    s.set_value("LLC_MODE", r.params);
+                }
                 state->pollsLeft = state->settlePolls;
                 return BoardReply::ack();
             });

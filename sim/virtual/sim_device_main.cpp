@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/board/board_llc.h"
 #include "sim/board/board_simulator.h"
 #include "sim/serial/model_simulator.h"
 #include "sim/tempsensor/temp_controller_model.h"
@@ -37,6 +38,8 @@ int usage() {
 // The simulator and the path it answers on, whatever its kind.
 struct Device {
     std::unique_ptr<kelm::sim::BoardSimulator> board;
+    // The board's light controller: a level set reads back, and settles at once.
+    std::unique_ptr<kelm::sim::LlcScript> llc;
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>> wavemon;
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::TempControllerModel>> tempctl;
 
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
         if (kind == "board") {
             device.board = make_board(argc, argv);
             if (!device.board) return usage();
+            device.llc = std::make_unique<kelm::sim::LlcScript>(*device.board);
         } else if (kind == "wavemon" && argc == 2) {
             device.wavemon = std::make_unique<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>>();
         } else if (kind == "tempctl" && argc == 2) {
