@@ -3,7 +3,8 @@
 // since the last level or mode change (or never), and LLC_READ can answer a
 // scripted sequence of levels, as a drifting light does, the last one again
 // once the script has run out. Without a script LLC_READ answers the level
-// last set, as the board stores it.
+// last set, as the board stores it: by LLC_SET, or the level that follows
+// the mode byte in LLC_MODE_SET.
 #pragma once
 
 #include <cstdint>
