@@ -212,6 +212,9 @@ TEST_F(LlcBoard3, ModesSendTheTargetOrTheLevelRead) {
     EXPECT_EQ(ac_llc_set(si, 77), NO_ERROR);
     EXPECT_EQ(sent(), (Sent{{"LLC_MODE_SET", {0, 77}}}));
     EXPECT_EQ(channel().llcMode, 0);
+    uint16_t read_back = 0;
+    EXPECT_EQ(ac_llc_read(si, &read_back), NO_ERROR);
+    EXPECT_EQ(read_back, 77) << "the board takes the level that comes with the mode";
 
     // Mode 0: the level read from the board.
     sim.clear_requests();
