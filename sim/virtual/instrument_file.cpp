@@ -115,7 +115,8 @@ void read_system_line(const std::vector<Word>& words, int32_t system, Instrument
     id.systemType = system;
     const auto a = words.size() > 2 ? number_of<int32_t>(words[1].text) : std::nullopt;
     const auto b = words.size() > 2 ? number_of<int32_t>(words[2].text) : std::nullopt;
-    if (a && b) id.buildCode = static_cast<uint16_t>(*a * 100 + *b);
+    // Kept to 16 bits as the EEPROM keeps it, whatever numbers the file holds.
+    if (a && b) id.buildCode = static_cast<uint16_t>(int64_t{*a} * 100 + *b);
     if (words.size() > 3) id.serial = number_of<uint32_t>(words[3].text).value_or(0);
 }
 
