@@ -1,7 +1,8 @@
 // measure: what an instrument program does, run against a virtual
 // instrument (kelm-virtual) or the real one alike. So far it switches the
-// instrument on, reports its ramp set, sets and reads back the light level
-// and switches the instrument off; the measurement itself comes later.
+// instrument on, reports its ramp set, sets and reads back the light level,
+// moves the stage and reads its position (stage.cpp) and switches the
+// instrument off; the measurement itself comes later.
 //
 //   kelm-virtual --family vega -- measure [calibration file]
 //
@@ -19,6 +20,7 @@
 #include "kelm/instrument/sb_inst.h"
 #include "kelm/light/llc.h"
 #include "kelm/util/dev_table.h"
+#include "stage.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ bool with_instrument_on(SystemInfo* si) {
     // A drifting light may read back otherwise: reported, not a failure.
     std::printf("light level: set %u, read %u (%.0f %%), %s\n", set, level, percent,
                 level == set ? "as set" : "differs");
-    return true;
+    return move_stage(si);
 }
 
 }  // namespace

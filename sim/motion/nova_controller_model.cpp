@@ -126,14 +126,14 @@ std::string NovaControllerModel::command(std::string_view text, DeviceOutput& ou
         const bool on = code == "JE";
         for_axes([&](NovaSimAxis& a) {
             a.joystick = on;
-            if (s.joystickFollows) a.status = on ? kJoystickStatus : 0;
+            if (s.joystickFollows) a.status = on ? kJoystickStatus : kNovaSimStopped;
         });
     } else if (code == "PE" || code == "PD") {
         s.positionReports = code == "PE";
     } else if (code == "ST") {
         for_axes([&](NovaSimAxis& a) {
             a.readsLeft = 0;
-            if (a.status == 1) a.status = 0;
+            if (a.status == 1) a.status = kNovaSimStopped;
         });
     } else if (code == "MV") {
         const long axis = arg(0);
@@ -142,7 +142,7 @@ std::string NovaControllerModel::command(std::string_view text, DeviceOutput& ou
         const bool z_search = axis == s.zAxis && f[1] == kZSearchCount;
         a.status = 1;
         a.readsLeft = z_search ? s.zSearchReads : s.moveReads;
-        a.endStatus = z_search ? 3 : 0;
+        a.endStatus = z_search ? 3 : kNovaSimStopped;
         a.endError = z_search ? s.zSearchError : 0;
         if (!z_search && a.position != kNovaSimNoPosition) {
             a.position = a.mode == 1 ? static_cast<int32_t>(f[1]) : static_cast<int32_t>(a.position + f[1]);
@@ -169,7 +169,7 @@ std::string NovaControllerModel::command(std::string_view text, DeviceOutput& ou
         if (s.zhAnswer == 0 && s.zAxis >= 0 && s.zAxis < kNovaSimAxes) {
             NovaSimAxis& z = s.axes[static_cast<size_t>(s.zAxis)];
             z.homeFound = 1;
-            z.status = 0;
+            z.status = kNovaSimStopped;
             z.error = 0;
         }
         return ack() + report("ZH " + std::to_string(s.zhAnswer) + " ");

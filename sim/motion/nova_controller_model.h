@@ -29,9 +29,11 @@ inline constexpr char kNovaSimAck = 0x06;
 inline constexpr char kNovaSimNak = 0x15;
 inline constexpr int32_t kNovaSimAxes = 6;
 inline constexpr int32_t kNovaSimNoPosition = 0x0FFFFFFF;
+// The status of an axis that stands still, as the controller reports it.
+inline constexpr uint16_t kNovaSimStopped = 2;
 
 struct NovaSimAxis {
-    uint16_t status = 0;   // 0 stopped, 1 moving, 3 stopped on an error, 6 joystick
+    uint16_t status = kNovaSimStopped;  // 2 stopped, 1 moving, 3 stopped on an error, 6 joystick
     uint16_t error = 0;    // 18: limit signal
     int32_t position = 0;  // counts; kNovaSimNoPosition: not available
     uint16_t homeFound = 0;
@@ -43,7 +45,7 @@ struct NovaSimAxis {
     uint16_t posReport = 1;
     uint16_t config = 0;   // the "GC" value
     uint32_t readsLeft = 0;  // status reads until a move ends
-    uint16_t endStatus = 0;  // the status a move ends with
+    uint16_t endStatus = kNovaSimStopped;  // the status a move ends with
     uint16_t endError = 0;
 };
 

@@ -1,10 +1,11 @@
 #include "sim/virtual/instrument_file.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <span>
 #include <vector>
+
+#include "sim/virtual/cal_words.h"
 
 namespace kelm::virt {
 
@@ -43,45 +44,6 @@ constexpr std::array<Words, 33> kCameraWords = {{
 constexpr std::array<Words, 6> kLightWords = {{
     {"", ""}, {"hene", ""}, {"diode", ""}, {"white", ""}, {"special", ""}, {"led", ""},
 }};
-
-bool same_word(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// The words of one line up to its comment, each with where it starts.
-struct Word {
-    std::size_t at;
-    std::string_view text;
-};
-std::vector<Word> words_of(std::string_view line) {
-    std::vector<Word> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && blank(line[i])) ++i;
-        if (i == line.size() || line[i] == '#') break;
-        const std::size_t start = i;
-        while (i < line.size() && !blank(line[i])) ++i;
-        words.push_back({start, line.substr(start, i - start)});
-    }
-    return words;
-}
-
-// Calls `f` with each line of `text` (without its '\n') and whether a '\n' ended it.
-template <typename F>
-void for_each_line(std::string_view text, F&& f) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        f(text.substr(0, end), end != std::string_view::npos);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-}
 
 // A whole decimal number.
 template <typename T>

@@ -2,6 +2,7 @@
 // process of its own, for kelm-virtual to start beside an application.
 //
 //   kelm-sim-device board <type> [NAME=byte,byte...]... | wavemon | tempctl
+//   kelm-sim-device <a stage or light device: sim/virtual/stage_device_kinds.h>
 //
 // A board's NAME=bytes arguments preset the values it answers with
 // ("SW_VERSION=21", "EE_SERIAL=0,0,18,103").
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,12 +28,15 @@
 #include "sim/board/board_simulator.h"
 #include "sim/serial/model_simulator.h"
 #include "sim/tempsensor/temp_controller_model.h"
+#include "sim/virtual/stage_device_kinds.h"
 #include "sim/wavemon/wave_monitor_model.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kelm-sim-device board <type> [NAME=byte,byte...]... | wavemon | tempctl\n");
+    std::fprintf(stderr, "usage: kelm-sim-device board <type> [NAME=byte,byte...]... | wavemon | tempctl\n"
+                         "       kelm-sim-device %s\n",
+                 kelm::virt::kStageDeviceUsage);
     return 2;
 }
 
@@ -42,10 +47,12 @@ struct Device {
     std::unique_ptr<kelm::sim::LlcScript> llc;
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>> wavemon;
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::TempControllerModel>> tempctl;
+    std::unique_ptr<kelm::virt::SerialDevice> stage;  // the stage's and the light's devices
 
     const std::string& path() const {
         if (board) return board->device_path();
         if (wavemon) return wavemon->device_path();
+        if (stage) return stage->path();
         return tempctl->device_path();
     }
 };
@@ -113,6 +120,9 @@ int main(int argc, char** argv) {
             device.wavemon = std::make_unique<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>>();
         } else if (kind == "tempctl" && argc == 2) {
             device.tempctl = std::make_unique<kelm::sim::ModelSimulator<kelm::sim::TempControllerModel>>();
+        } else if (kelm::virt::stage_device_kind(kind)) {
+            device.stage = kelm::virt::make_stage_device(std::span<char* const>(argv + 1, argv + argc));
+            if (!device.stage) return usage();
         } else {
             return usage();
         }

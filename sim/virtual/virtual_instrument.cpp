@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/file.h"
+#include "sim/virtual/device_lines.h"
 #include "sim/virtual/instrument_file.h"
 
 namespace kelm::virt {
@@ -121,9 +122,11 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
             return false;
         ports_.emplace_back("TEMP", ports.tempController);
     }
+    DevicePorts device_ports;
+    if (!start_stage_devices(layout, text, device_ports, error)) return false;
     calCopy_ = folder_ + "/instrument.cal";
     std::ofstream copy(calCopy_, std::ios::binary);
-    copy << with_ports(text, ports);
+    copy << with_device_ports(with_ports(text, ports), device_ports);
     copy.close();
     if (!copy) {
         error = "cannot write " + calCopy_;

@@ -14,6 +14,8 @@
 
 namespace kelm::virt {
 
+struct DevicePorts;
+
 // Where kelm-virtual finds what it starts.
 struct VirtualLayout {
     std::string deviceProgram;  // kelm-sim-device
@@ -46,6 +48,10 @@ public:
 private:
     bool start_device(const VirtualLayout& layout, std::string name, std::vector<std::string> arguments,
                       std::string& port, std::string& error);
+    // The serial devices of the stage and the light that the calibration
+    // text names (virtual_stage_devices.cpp), their ports into `ports`.
+    bool start_stage_devices(const VirtualLayout& layout, const std::string& text, DevicePorts& ports,
+                             std::string& error);
 
     std::string folder_;
     std::string calCopy_;

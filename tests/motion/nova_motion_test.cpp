@@ -137,7 +137,8 @@ TEST_F(NovaMotion, MovesOfAJoystickAxisOrAnotherAxisAreRefused) {
     EXPECT_EQ(messages_.text(), "mc_move_nova failed: joy_on\n");
     for (int32_t axis : {6, 7, MC_ALL_AXES, MC_CONTROLLER, -1}) EXPECT_EQ(mc_move_nova(info_, axis, 1.0f), ERR_MC_INVALID_AXIS);
     EXPECT_TRUE(commands().empty());
-    // A move runs for the status reads the controller was told.
+    // A move runs for the status reads the controller was told, then the
+    // axis stands still (status 2, which the waits take as the move's end).
     ASSERT_EQ(mc_move_nova(info_, 0, 1.0f), NO_ERROR);
     std::vector<int32_t> seen;
     for (int i = 0; i < 3; ++i) {
@@ -145,7 +146,7 @@ TEST_F(NovaMotion, MovesOfAJoystickAxisOrAnotherAxisAreRefused) {
         ASSERT_EQ(mc_get_status_nova(info_, 0, &status), NO_ERROR);
         seen.push_back(status);
     }
-    EXPECT_EQ(seen, (std::vector<int32_t>{1, 1, 0}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 1, 2}));
 }
 
 TEST_F(NovaMotion, PositionReportsNeedTheFeatureAndAreIgnoredForThreeSeconds) {

@@ -163,7 +163,7 @@ TEST_F(NovaSlots, StatusRetriesFiveExchangesAfterThePollInterval) {
     int32_t status = -1;
     const uint64_t slept = clock_.elapsed_us();
     EXPECT_EQ(mc_get_status_nova(info_, 0, &status), NO_ERROR);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, kelm::sim::kNovaSimStopped);
     EXPECT_EQ(clock_.elapsed_us() - slept, 4u * 5000u);
     std::string expected;
     for (int i = 0; i < 4; ++i) {

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "board5/kochab_link.h"
+#include "calibration/sb_release.h"
+#include "calibration/sb_reset.h"
+#include "calibration/system_info.h"
+#include "errors/err_codes.h"
 #include "platform/file.h"
 #include "support/test_support.h"
 
@@ -290,6 +295,117 @@ TEST(VirtualInstrument, RefusesWhatItCannotSimulate) {
     }
     Process usage({kVirtual, "--family"});
     EXPECT_EQ(usage.wait(), 2);
+}
+
+// The stage of each family with one, through the library's public calls:
+// the set-up from the MotionCtrl line of the calibration copy, which names
+// the serial motion controller simulator's port (or the motion wrapper
+// library, found through KELM_LIB_PATH); X and Y homed, moved and read
+// back, X's count from the controller; the position instrument of the
+// PosInstr line read on the port the copy names.
+TEST(VirtualInstrument, EachFamilysStageMovesAndReadsBack) {
+    const std::string probe = KELM_VIRTUAL_STAGE_PROBE;
+    const struct {
+        const char* family;
+        bool serialMotion;
+        int posInstr;  // its kind; 0 none
+        const char* xCounts;
+    } cases[] = {
+        {"wezen", true, 3, "5000"},   // Heidenhain readout
+        {"deneb", true, 9, "5000"},   // Metronics readout
+        {"ftp", true, 2, "5000"},     // VEX interferometer
+        {"vega", false, 0, nullptr},  // the motion wrapper library
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        Process run({kVirtual, "--family", c.family, "--", probe});
+        auto found = run.values();
+        ASSERT_EQ(run.wait(), 0) << run.errors();
+        const std::string dir = found["KELM_VIRTUAL_DIR"];
+        const std::string& motion_port = found["KELM_VIRTUAL_MOTION_PORT"];
+        if (c.serialMotion) {
+            EXPECT_TRUE(motion_port.starts_with(dir + "/")) << motion_port;
+            EXPECT_EQ(found["motion_device"], motion_port);
+        } else {
+            EXPECT_EQ(motion_port, "");
+            EXPECT_EQ(found["motion_device"], "PhasorixX");
+        }
+        EXPECT_EQ(found["x"], "0.500");
+        EXPECT_EQ(found["y"], "-0.250");
+        if (c.xCounts != nullptr) {
+            EXPECT_EQ(found["x_counts"], c.xCounts);
+        }
+        EXPECT_EQ(found["posinstr_kind"], std::to_string(c.posInstr));
+        if (c.posInstr != 0) {
+            const std::string& port = found["KELM_VIRTUAL_POSINSTR_PORT"];
+            EXPECT_TRUE(port.starts_with(dir + "/")) << port;
+            EXPECT_NE(port, motion_port);
+            EXPECT_EQ(found["posinstr_port"], port);
+            EXPECT_EQ(found["posinstr_start"], "0.000");
+            EXPECT_TRUE(found.contains("posinstr"));
+        }
+        EXPECT_EQ(found["closed"], "yes");
+        expect_nothing_left(found);
+    }
+}
+
+// The stage's simulators end like the board's: a killed one is reported by
+// name and cause and everything else is stopped.
+TEST(VirtualInstrument, KilledStageSimulatorIsReported) {
+    const struct {
+        const char* variable;
+        const char* name;
+    } cases[] = {{"MOTION", "serial motion controller simulator"}, {"POSINSTR", "Heidenhain readout simulator"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        const std::string pid = std::string(c.variable) + "_PID";
+        Process run({kVirtual, "--family", "wezen", "--", "/bin/sh", "-c",
+                     "echo KELM_VIRTUAL_DIR=$KELM_VIRTUAL_DIR; echo BOARD_PID=$KELM_VIRTUAL_BOARD_PID; "
+                     "echo MOTION_PID=$KELM_VIRTUAL_MOTION_PID; echo POSINSTR_PID=$KELM_VIRTUAL_POSINSTR_PID; "
+                     "echo COMMAND_PID=$$; echo ready; exec sleep 600"});
+        const auto env = run.values("ready");
+        ASSERT_FALSE(env.at(pid).empty());
+        ASSERT_EQ(::kill(std::stoi(env.at(pid)), SIGKILL), 0);
+        EXPECT_EQ(run.wait(), 4);
+        EXPECT_NE(run.errors().find(std::string("the ") + c.name + " (process " + env.at(pid) +
+                                    ") was killed by signal 9"),
+                  std::string::npos)
+            << run.errors();
+        expect_nothing_left(env);
+    }
+}
+
+// The light instrument of board-5 instruments, whose families kelm-virtual
+// does not run yet, as kelm-sim-device plays it: each link variant prints
+// its port, answers the library's link there, and removes the port's name
+// when stopped; arguments it does not know are refused.
+TEST(VirtualInstrument, SimDeviceLightInstrumentAnswersOnItsPort) {
+    const std::string device = KELM_SIM_DEVICE;
+    for (int variant : {1, 2}) {
+        SCOPED_TRACE(variant);
+        Process sim({device, "light", std::to_string(variant)});
+        std::string port;
+        ASSERT_TRUE(sim.line(port));
+        SystemInfo* si = &gl_sys_info[0];
+        sb_resetCal(si);
+        si->llcInstrComm.set(port);
+        ASSERT_EQ(llc_link_open(*si, variant), NO_ERROR);
+        int32_t level = 0;
+        EXPECT_EQ(llc_link_send(*si, variant, "S100"), NO_ERROR);
+        EXPECT_EQ(llc_link_reply(*si, variant, "S100", &level), NO_ERROR);
+        EXPECT_EQ(level, 100);
+        EXPECT_EQ(llc_link_close(*si, variant), NO_ERROR);
+        sb_release(si);
+        ASSERT_EQ(::kill(sim.pid(), SIGTERM), 0);
+        EXPECT_EQ(sim.wait(), 0) << sim.errors();
+        EXPECT_FALSE(plat::file_status(port.c_str()).has_value()) << port;
+    }
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{device, "light", "3"},
+                                                {device, "nova", "stage", "1"}, {device, "vex", "COM5"}}) {
+        Process sim(bad);
+        EXPECT_EQ(sim.wait(), 2) << bad[1];
+        EXPECT_NE(sim.errors().find("usage:"), std::string::npos) << sim.errors();
+    }
 }
 
 }  // namespace
