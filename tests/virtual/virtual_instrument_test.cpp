@@ -302,19 +302,20 @@ TEST(VirtualInstrument, RefusesWhatItCannotSimulate) {
 // the serial motion controller simulator's port (or the motion wrapper
 // library, found through KELM_LIB_PATH); X and Y homed, moved and read
 // back, X's count from the controller; the position instrument of the
-// PosInstr line read on the port the copy names.
+// PosInstr line read on the port the copy names (or through its library).
 TEST(VirtualInstrument, EachFamilysStageMovesAndReadsBack) {
     const std::string probe = KELM_VIRTUAL_STAGE_PROBE;
     const struct {
         const char* family;
         bool serialMotion;
-        int posInstr;  // its kind; 0 none
+        int posInstr;  // its kind
+        bool serialReadout;
         const char* xCounts;
     } cases[] = {
-        {"wezen", true, 3, "5000"},   // Heidenhain readout
-        {"deneb", true, 9, "5000"},   // Metronics readout
-        {"ftp", true, 2, "5000"},     // VEX interferometer
-        {"vega", false, 0, nullptr},  // the motion wrapper library
+        {"wezen", true, 3, true, "5000"},   // Heidenhain readout
+        {"deneb", true, 9, true, "5000"},   // Metronics readout
+        {"ftp", true, 2, true, "5000"},     // VEX interferometer
+        {"vega", false, 7, false, "500"},   // the motion wrapper and encoder interface libraries
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.family);
@@ -332,18 +333,18 @@ TEST(VirtualInstrument, EachFamilysStageMovesAndReadsBack) {
         }
         EXPECT_EQ(found["x"], "0.500");
         EXPECT_EQ(found["y"], "-0.250");
-        if (c.xCounts != nullptr) {
-            EXPECT_EQ(found["x_counts"], c.xCounts);
-        }
+        EXPECT_EQ(found["x_counts"], c.xCounts);
         EXPECT_EQ(found["posinstr_kind"], std::to_string(c.posInstr));
-        if (c.posInstr != 0) {
-            const std::string& port = found["KELM_VIRTUAL_POSINSTR_PORT"];
-            EXPECT_TRUE(port.starts_with(dir + "/")) << port;
-            EXPECT_NE(port, motion_port);
-            EXPECT_EQ(found["posinstr_port"], port);
-            EXPECT_EQ(found["posinstr_start"], "0.000");
-            EXPECT_TRUE(found.contains("posinstr"));
+        const std::string& readout_port = found["KELM_VIRTUAL_POSINSTR_PORT"];
+        if (c.serialReadout) {
+            EXPECT_TRUE(readout_port.starts_with(dir + "/")) << readout_port;
+            EXPECT_NE(readout_port, motion_port);
+            EXPECT_EQ(found["posinstr_port"], readout_port);
+        } else {
+            EXPECT_EQ(readout_port, "");
         }
+        EXPECT_EQ(found["posinstr_start"], "0.000");
+        EXPECT_TRUE(found.contains("posinstr"));
         EXPECT_EQ(found["closed"], "yes");
         expect_nothing_left(found);
     }
