@@ -71,6 +71,8 @@ Model default_model() {
 bool load_scenario(std::string_view text, Model& model) {
     std::vector<Device> devices;
     Params* params = nullptr;
+    bool any_device = false;
+    int32_t ready_after = model.ready_after;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         const std::string_view line = trim(text.substr(0, end));
@@ -89,8 +91,13 @@ bool load_scenario(std::string_view text, Model& model) {
                 cameras.back().modes.push_back({});
                 params = &cameras.back().modes.back().params;
             }
+        } else if (line.starts_with("grab_ready_after ")) {
+            const std::string_view number = trim(line.substr(17));
+            const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), ready_after);
+            if (ec != std::errc() || end != number.data() + number.size() || ready_after < -1) return false;
         } else if (line.starts_with("device ")) {
             if (!name_and_id(line.substr(7), name, id)) return false;
+            any_device = true;
             devices.push_back({name, id, {}, {}});
             params = &devices.back().params;
         } else if (line.starts_with("camera ")) {
@@ -111,7 +118,8 @@ bool load_scenario(std::string_view text, Model& model) {
             (*params)[std::string(trim(line.substr(0, eq)))] = v;
         }
     }
-    model.devices = std::move(devices);
+    if (any_device) model.devices = std::move(devices);
+    model.ready_after = ready_after;
     return true;
 }
 

@@ -12,7 +12,11 @@
 //     camera                     a camera without a name (enumerated as none)
 //     mode                       a mode without a name (enumerated as none)
 //     <PARAMETER NAME> = <value> a parameter of the last device, camera or mode
-// Names may hold blanks; the identifier is the line's last word.
+//     grab_ready_after <n>       as the preset of that name (a grabber whose
+//                                grabs time out: -1)
+// Names may hold blanks; the identifier is the line's last word. A scenario
+// without a device line keeps the devices the model had (a fault added to
+// the default set-up).
 //
 // Frames: pixel (column c, row r) of grabbed frame f is
 //     1 byte  (DATA RESOLUTION of the mode <= 8):  (f * 16 + c + 2 * r) mod 256

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "acquisition/acq_dll.h"
 #include "acquisition/frame_buffer.h"
@@ -441,6 +442,38 @@ TEST_F(AcqDll, ScenarioDescribesTheGrabber) {
     pxacq.reset();
     ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
     EXPECT_EQ(AcqDllUse()->GetNumAcqDevices(), 2);
+
+    // A scenario of settings only keeps the devices: here the default
+    // grabber, whose grabbed frames never become ready.
+    acq_mgrclose(nullptr);
+    write_file(config.file("grabber.txt"), "# grabs time out\ngrab_ready_after -1\n");
+    pxacq.reset();
+    ASSERT_EQ(acq_mgropen(nullptr), NO_ERROR);
+    {
+        const AcqDllUse use;
+        const PxAcqDll& dll = *use;
+        ASSERT_EQ(dll.GetNumAcqDevices(), 1);
+        EXPECT_STREQ(dll.GetFirstAcqDeviceName(), "PX-SIM 1");
+        ASSERT_EQ(dll.SetCurrentAcqDevice(11), 1);
+        ASSERT_EQ(dll.SetCurrentInputDevice(21), 1);
+        ASSERT_EQ(dll.SetCurrentInputMode(31), 1);
+        ASSERT_EQ(dll.OpenDevice(), 0);
+        PxAcqGrabBlock grab{};
+        grab.command = PXACQ_GRAB_FRAMES;
+        grab.count = 1;
+        ASSERT_EQ(dll.AcquireStart(&grab), 1);
+        std::vector<uint8_t> frame(16 * 16);
+        PxAcqReadBlock read{};
+        read.mode = PXACQ_READ_BUFFER;
+        read.width = read.height = 16;
+        read.one = 1;
+        read.destination = reinterpret_cast<uintptr_t>(frame.data());
+        for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(dll.ReadDevice(&read), 0);
+        EXPECT_EQ(acq_error(), ERR_ACQ_TIMEOUT);
+        EXPECT_TRUE(contains(pxacq.call_log(), "ReadDevice timed out"));
+    }
+    for (const char* bad : {"grab_ready_after -2\n", "grab_ready_after\n", "grab_ready_after 1x\n"})
+        EXPECT_FALSE(pxacq.preset("scenario_text", bad)) << bad;
 }
 
 }  // namespace
