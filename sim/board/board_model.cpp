@@ -152,11 +152,21 @@ void BoardModel::send_answer(const BoardRequest& request, BoardReply answer, Dev
     state_.eventsAfterAnswer.clear();
 }
 
+bool BoardModel::goes_silent(const BoardRequest& request) {
+    if (faults_.silent) return true;
+    if (!faults_.silentFrom.empty() && request.base == faults_.silentFrom) return faults_.silent = true;
+    // The last request counted is still answered; silence starts after it.
+    if (faults_.silentAfter > 0 && --faults_.silentAfter == 0) faults_.silent = true;
+    return false;
+}
+
 void BoardModel::receive(std::span<const uint8_t> bytes, DeviceOutput& out) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     BoardRequest request;
     while (take_request(request)) {
         requests_.push_back(request);
+        if (observer_) observer_(request);
+        if (goes_silent(request)) continue;
         BoardReply answer;
         if (faults_.nak > 0) {
             --faults_.nak;

@@ -67,6 +67,13 @@ struct BoardFaults {
     uint32_t badLength = 0;      // answer's length byte replaced by badLengthByte
     uint8_t badLengthByte = 0;
     std::vector<BoardEvent> eventsBeforeAnswer;  // sent ahead of the next answer
+    // A board that hangs: it stops answering for good, from the first
+    // request named `silentFrom` on (that one unanswered), or once it has
+    // answered `silentAfter` more requests (0: not counted). What comes
+    // after is still received and logged.
+    std::string silentFrom;
+    uint32_t silentAfter = 0;
+    bool silent = false;  // set once it has stopped answering
 };
 
 class BoardModel final : public DeviceModel {
@@ -86,6 +93,9 @@ public:
     // Every request received, in order, valid or not.
     const std::vector<BoardRequest>& requests() const { return requests_; }
     void clear_requests() { requests_.clear(); }
+    // Called with each request as it is received, before it is answered
+    // (a call log kept outside the board).
+    void on_request(std::function<void(const BoardRequest&)> observer) { observer_ = std::move(observer); }
 
     // [3][code][value][checksum]
     static std::string event_packet(BoardEvent event);
@@ -97,12 +107,15 @@ private:
     BoardReply carry_out(const BoardRequest& request);
     BoardReply stored_value(const BoardCommand& def, const BoardRequest& request);
     void send_answer(const BoardRequest& request, BoardReply answer, DeviceOutput& out);
+    // Whether the board has stopped answering, counting `request` in.
+    bool goes_silent(const BoardRequest& request);
 
     BoardState state_;
     BoardFaults faults_;
     std::vector<uint8_t> pending_;
     std::vector<BoardRequest> requests_;
     std::vector<std::pair<std::string, BoardHandler>> handlers_;
+    std::function<void(const BoardRequest&)> observer_;
 };
 
 // Installs the handlers of the standard commands (ramps, I/O registers,

@@ -47,12 +47,14 @@ struct Options {
     std::string family;
     bool list = false;
     std::vector<std::string> boardValues;
+    kelm::virt::SimulatorOptions simulators;
     std::vector<std::string> command;
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: kelm-virtual [--board-value NAME=byte,...]... (--family F | file.cal) [-- command...]\n"
+                 "usage: kelm-virtual [--board-value NAME=byte,...]... [--board-fault KIND] [--grabber-fault timeout]\n"
+                 "                    [--logs FOLDER] (--family F | file.cal) [-- command...]\n"
                  "       kelm-virtual --list\n");
     return kBadCommandLine;
 }
@@ -64,7 +66,9 @@ bool parse(int argc, char** argv, Options& options) {
             options.command.assign(argv + i + 1, argv + argc);
             return !options.command.empty();
         }
-        if (a == "--list") {
+        if (const int taken = kelm::virt::take_simulator_option(argc, argv, i, options.simulators); taken != 0) {
+            if (taken < 0) return false;
+        } else if (a == "--list") {
             options.list = true;
         } else if (a == "--family" && i + 1 < argc) {
             options.family = argv[++i];
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
         return kSetUpFailed;
     }
     VirtualInstrument instrument;
+    instrument.set_options(options.simulators);
     std::string error;
     if (!instrument.start(folders.layout, cal_file, options.boardValues, error)) {
         std::fprintf(stderr, "kelm-virtual: %s\n", error.c_str());

@@ -1,11 +1,12 @@
 // kelm-sim-device: one serial device simulator on a pseudo-terminal, as a
 // process of its own, for kelm-virtual to start beside an application.
 //
-//   kelm-sim-device board <type> [NAME=byte,byte...]... | wavemon | tempctl
+//   kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... | wavemon | tempctl
 //   kelm-sim-device <a stage or light device: sim/virtual/stage_device_kinds.h>
 //
 // A board's NAME=bytes arguments preset the values it answers with
-// ("SW_VERSION=21", "EE_SERIAL=0,0,18,103").
+// ("SW_VERSION=21", "EE_SERIAL=0,0,18,103"); its call log and faults are
+// device_options.h's.
 // Prints the device's path on a line of its own once it answers, then runs
 // until SIGTERM, SIGINT or SIGHUP, or until its parent ends. The device's
 // name lives in TMPDIR, which its parent points into a folder of its own.
@@ -28,13 +29,15 @@
 #include "sim/board/board_simulator.h"
 #include "sim/serial/model_simulator.h"
 #include "sim/tempsensor/temp_controller_model.h"
+#include "sim/virtual/device_options.h"
 #include "sim/virtual/stage_device_kinds.h"
 #include "sim/wavemon/wave_monitor_model.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kelm-sim-device board <type> [NAME=byte,byte...]... | wavemon | tempctl\n"
+    std::fprintf(stderr, "usage: kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... | "
+                         "wavemon | tempctl\n"
                          "       kelm-sim-device %s\n",
                  kelm::virt::kStageDeviceUsage);
     return 2;
@@ -98,6 +101,12 @@ std::unique_ptr<kelm::sim::BoardSimulator> make_board(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelm::sim::DeviceOptions options;
+    const int first = kelm::sim::take_device_options(argc, argv, options);
+    if (first < 0) return usage();
+    // From here on argv[1] is the kind, as without options.
+    argc -= first - 1;
+    argv += first - 1;
     if (argc < 2) return usage();
     const std::string_view kind = argv[1];
     // Blocked before the simulator's thread starts, so that only the wait
@@ -116,6 +125,10 @@ int main(int argc, char** argv) {
             device.board = make_board(argc, argv);
             if (!device.board) return usage();
             device.llc = std::make_unique<kelm::sim::LlcScript>(*device.board);
+            if (std::string error; !kelm::sim::apply_board_options(options, *device.board, error)) {
+                std::fprintf(stderr, "kelm-sim-device: %s\n", error.c_str());
+                return 2;
+            }
         } else if (kind == "wavemon" && argc == 2) {
             device.wavemon = std::make_unique<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>>();
         } else if (kind == "tempctl" && argc == 2) {

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "sim/virtual/device_lines.h"
 #include "sim/virtual/instrument_file.h"
+#include "sim/virtual/runtime_folder.h"
 
 namespace kelm::virt {
 
@@ -99,6 +100,7 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
     libFolder_ = folder_ + "/lib";
     if (!link_libraries(layout.simLibraries, libFolder_, error)) return false;
     if (!copy_instrument_files(cal_file, folder_, error)) return false;
+    if (!make_runtime_folder(folder_, error) || !prepare_simulator_options(options_, folder_, error)) return false;
 
     InstrumentPorts ports;
     if (serial_board(needs->board)) {
@@ -137,6 +139,8 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
 
 bool VirtualInstrument::start_device(const VirtualLayout& layout, std::string name,
                                      std::vector<std::string> arguments, std::string& port, std::string& error) {
+    const std::vector<std::string> options = device_option_arguments(options_, arguments.front());
+    arguments.insert(arguments.begin(), options.begin(), options.end());
     arguments.insert(arguments.begin(), layout.deviceProgram);
     auto sim = start_simulator(std::move(name), arguments, folder_, error);
     if (!sim) return false;
@@ -155,6 +159,10 @@ std::vector<std::pair<std::string, std::string>> VirtualInstrument::environment(
     // The instrument's own frame grabber set-up, where it has one.
     if (const std::string grabber = folder_ + "/grabber.txt"; !folder_.empty() && fs::exists(grabber))
         env.emplace_back("KELM_PXACQ_SCENARIO", grabber);
+    // A grabber lock of its own (runtime_folder.h).
+    if (!folder_.empty()) {
+        for (auto& variable : runtime_environment(folder_)) env.push_back(std::move(variable));
+    }
     for (const auto& [suffix, port] : ports_) env.emplace_back("KELM_VIRTUAL_" + suffix + "_PORT", port);
     for (std::size_t i = 0; i < sims_.size() && i < ports_.size(); ++i)
         env.emplace_back("KELM_VIRTUAL_" + ports_[i].first + "_PID", std::to_string(sims_[i].pid));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/virtual/child_process.h"
+#include "sim/virtual/simulator_options.h"
 
 namespace kelm::virt {
 
@@ -28,6 +29,9 @@ public:
     ~VirtualInstrument();
     VirtualInstrument(const VirtualInstrument&) = delete;
     VirtualInstrument& operator=(const VirtualInstrument&) = delete;
+
+    // Faults and call logs asked for on the command line; before start.
+    void set_options(SimulatorOptions options) { options_ = std::move(options); }
 
     // Makes the folder and starts the simulators of the calibration file
     // `cal_file`; `board_values` ("NAME=bytes") preset the board. False with
@@ -53,6 +57,7 @@ private:
     bool start_stage_devices(const VirtualLayout& layout, const std::string& text, DevicePorts& ports,
                              std::string& error);
 
+    SimulatorOptions options_;
     std::string folder_;
     std::string calCopy_;
     std::string libFolder_;
