@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/env.h"
 
 namespace plat {
 
@@ -78,12 +79,18 @@ int fail(int error) {
     return error;
 }
 
+// Real hardware unless the environment names a folder of served boards.
+BoardBackend& environment_backend() {
+    if (const auto folder = get_env(BOARD_SOCKETS_ENV); folder && !folder->empty()) return *new SocketBoards(*folder);
+    return *new CharacterDeviceBoards;
+}
+
 }  // namespace
 
 BoardBackend& board_backend() {
-    static CharacterDeviceBoards& devices = *new CharacterDeviceBoards;
+    static BoardBackend& standard = environment_backend();
     BoardBackend* b = g_backend.load();
-    return b != nullptr ? *b : devices;
+    return b != nullptr ? *b : standard;
 }
 
 void set_board_backend(BoardBackend* backend) { g_backend.store(backend); }

@@ -5,8 +5,9 @@
 //
 // The numbering, the exclusivity and the checks of a request are done here
 // once; where the boards are is a backend chosen at run time: character
-// devices for real hardware (the default), or boards simulated inside the
-// process, which is what the tests use.
+// devices for real hardware (the default), boards served by another
+// process over sockets (chosen by the environment: BOARD_SOCKETS_ENV), or
+// boards simulated inside the process, which is what the tests use.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +67,39 @@ private:
     std::string folder_;
 };
 
+// Boards served by another process (a simulator): the Unix-domain socket
+// "wrtdev<number>" in a folder, laid out as the character devices are. On
+// connecting, the server answers whether the board is this client's (0) or
+// not (EBUSY while another client holds it, or the board's own refusal):
+// the exclusivity of the character devices' lock. A request is one frame
+// out and one back (board_frame.h), one at a time per board. A peer that
+// goes away (its end of the socket closed or reset, its socket without a
+// listener) gives ENODEV, a peer that does not answer within 30 s or
+// answers a cut frame EIO; after either the board answers every request
+// with ENODEV until it is closed, as the stream is out of step.
+class SocketBoards final : public BoardBackend {
+public:
+    // Boards are the sockets in `folder`.
+    explicit SocketBoards(std::string folder) : folder_(std::move(folder)) {}
+    // Connects to the board's socket: ENOENT when there is none, ENODEV when
+    // nobody listens on it, else the server's answer.
+    int open(int32_t number, intptr_t& token) override;
+    // Closes the connection, which hands the board back to the server.
+    int close(intptr_t token) override;
+    // Sends the control code and the block, receives the status and the block.
+    int request(intptr_t token, uint32_t control_code, std::span<uint8_t, BOARD_BLOCK_SIZE> block) override;
+    // The socket of board `number`: "<folder>/wrtdev<number>".
+    std::string socket_path(int32_t number) const;
+
+private:
+    std::string folder_;
+};
+
+// The environment variable that, set to a folder, makes boards served
+// over sockets there (SocketBoards) the process's boards instead of the
+// character devices; read once, at the first use of a board.
+inline constexpr const char* BOARD_SOCKETS_ENV = "KELM_BOARD_SOCKETS";
+
 // One board simulated inside the process. Called on the thread that uses
 // the board; a model shared by several threads guards itself.
 class SimulatedBoard {
@@ -99,11 +133,12 @@ private:
     std::map<int32_t, std::shared_ptr<SimulatedBoard>> boards_;
 };
 
-// The backend of boards opened from now on; the character devices of /dev
-// unless another was selected. Open boards keep the backend they were
+// The backend of boards opened from now on; unless another was selected,
+// the sockets of the folder BOARD_SOCKETS_ENV names when it is set and not
+// empty, else the character devices of /dev. Open boards keep the backend they were
 // opened with.
 BoardBackend& board_backend();
-// Selects `backend` (not owned); null restores the character devices.
+// Selects `backend` (not owned); null restores the environment's choice.
 void set_board_backend(BoardBackend* backend);
 // The process's simulated boards (what tests install their models in).
 SimulatedBoards& simulated_boards();

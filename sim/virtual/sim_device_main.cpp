@@ -1,12 +1,14 @@
 // kelm-sim-device: one serial device simulator on a pseudo-terminal, as a
 // process of its own, for kelm-virtual to start beside an application.
 //
-//   kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... | wavemon | tempctl
+//   kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... | board5 | wavemon | tempctl
 //   kelm-sim-device <a stage or light device: sim/virtual/stage_device_kinds.h>
 //
 // A board's NAME=bytes arguments preset the values it answers with
 // ("SW_VERSION=21", "EE_SERIAL=0,0,18,103"); its call log and faults are
 // device_options.h's.
+// board5 is the bus board of board type 5, served on a socket
+// (sim/virtual/board5_device.h); its "path" is the folder of the socket.
 // Prints the device's path on a line of its own once it answers, then runs
 // until SIGTERM, SIGINT or SIGHUP, or until its parent ends. The device's
 // name lives in TMPDIR, which its parent points into a folder of its own.
@@ -29,6 +31,7 @@
 #include "sim/board/board_simulator.h"
 #include "sim/serial/model_simulator.h"
 #include "sim/tempsensor/temp_controller_model.h"
+#include "sim/virtual/board5_device.h"
 #include "sim/virtual/device_options.h"
 #include "sim/virtual/stage_device_kinds.h"
 #include "sim/wavemon/wave_monitor_model.h"
@@ -37,7 +40,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... | "
-                         "wavemon | tempctl\n"
+                         "board5 | wavemon | tempctl\n"
                          "       kelm-sim-device %s\n",
                  kelm::virt::kStageDeviceUsage);
     return 2;
@@ -51,9 +54,11 @@ struct Device {
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>> wavemon;
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::TempControllerModel>> tempctl;
     std::unique_ptr<kelm::virt::SerialDevice> stage;  // the stage's and the light's devices
+    std::unique_ptr<kelm::virt::Board5Device> board5;
 
     const std::string& path() const {
         if (board) return board->device_path();
+        if (board5) return board5->folder();
         if (wavemon) return wavemon->device_path();
         if (stage) return stage->path();
         return tempctl->device_path();
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kelm-sim-device: %s\n", error.c_str());
                 return 2;
             }
+        } else if (kind == "board5" && argc == 2 && options.logFile.empty() && options.fault.empty()) {
+            device.board5 = std::make_unique<kelm::virt::Board5Device>();
         } else if (kind == "wavemon" && argc == 2) {
             device.wavemon = std::make_unique<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>>();
         } else if (kind == "tempctl" && argc == 2) {

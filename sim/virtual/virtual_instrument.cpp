@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/board_driver.h"
 #include "platform/file.h"
 #include "sim/virtual/device_lines.h"
 #include "sim/virtual/instrument_file.h"
@@ -87,8 +88,8 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
         error = cal_file + ": " + error;
         return false;
     }
-    if (needs->board == 5) {
-        error = "board type 5: its bus board is simulated only inside the application's process, not by kelm-virtual";
+    if (needs->board == 5 && !board_values.empty()) {
+        error = "board type 5: its bus board takes no --board-value";
         return false;
     }
     std::string folder = plat::temp_dir() + "/kelm-virtual-XXXXXX";
@@ -114,6 +115,12 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
                           ports.board, error))
             return false;
         ports_.emplace_back("BOARD", ports.board);
+    }
+    if (needs->board == 5) {
+        // The bus board, served on a socket in a folder that the library is
+        // pointed at through the environment.
+        if (!start_device(layout, "board simulator (board type 5)", {"board5"}, boardSockets_, error)) return false;
+        ports_.emplace_back("BOARD", boardSockets_);
     }
     if (needs->waveMonitor) {
         if (!start_device(layout, "wave monitor simulator", {"wavemon"}, ports.waveMonitor, error)) return false;
@@ -163,6 +170,7 @@ std::vector<std::pair<std::string, std::string>> VirtualInstrument::environment(
     if (!folder_.empty()) {
         for (auto& variable : runtime_environment(folder_)) env.push_back(std::move(variable));
     }
+    if (!boardSockets_.empty()) env.emplace_back(plat::BOARD_SOCKETS_ENV, boardSockets_);
     for (const auto& [suffix, port] : ports_) env.emplace_back("KELM_VIRTUAL_" + suffix + "_PORT", port);
     for (std::size_t i = 0; i < sims_.size() && i < ports_.size(); ++i)
         env.emplace_back("KELM_VIRTUAL_" + ports_[i].first + "_PID", std::to_string(sims_[i].pid));

@@ -61,6 +61,7 @@ private:
     std::string folder_;
     std::string calCopy_;
     std::string libFolder_;
+    std::string boardSockets_;  // the bus board's socket folder (board type 5)
     std::vector<SimulatorProcess> sims_;
     std::vector<std::pair<std::string, std::string>> ports_;  // variable suffix, port
 };

@@ -69,7 +69,7 @@ TEST(VirtualInstrument, RunsTheCommandAgainstEachSerialFamily) {
 TEST(VirtualInstrument, EachSerialFamilySwitchesOnAndOff) {
     testing_support::TempDir runtime;
     const std::string lock_folder = "XDG_RUNTIME_DIR=" + runtime.path();
-    for (const char* family : {"wezen", "vega", "rigel", "lyra", "deneb", "ftp"}) {
+    for (const char* family : {"wezen", "vega", "rigel", "lyra", "deneb", "ftp", "antares"}) {
         SCOPED_TRACE(family);
         Process run({kVirtual, "--family", family, "--", kSwitchProbe}, {lock_folder});
         auto found = run.values();
@@ -199,7 +199,7 @@ TEST(VirtualInstrument, RefusesWhatItCannotSimulate) {
         const char* message;
     } cases[] = {
         {{kVirtual, "--family", "nosuch"}, "no family \"nosuch\""},
-        {{kVirtual, "--family", "antares"}, "board type 5"},
+        {{kVirtual, "--board-value", "SW_VERSION=1", "--family", "antares"}, "board type 5"},
         {{kVirtual, dir.file("bad.cal")}, "unknown board type \"Sirius\""},
         {{kVirtual, dir.file("missing.cal")}, "cannot read"},
     };
