@@ -60,8 +60,9 @@ TEST(VirtualInstrument, RunsTheCommandAgainstEachSerialFamily) {
     }
 }
 
-// Every serial family switches on and off: the board simulator holds the
-// calibration file's identity and healthy supplies from the start; Wezen's
+// Every serial family and Antares switch on and off: the serial board
+// simulator holds the calibration file's identity and healthy supplies from
+// the start, Antares's bus board is served on a socket; Wezen's
 // and FTP's PIFOC find their ramps, FTP its materials file and a grabber of
 // one camera mode, in the instrument's own files.
 // The grabber's lock between processes lives in a folder of the test's
