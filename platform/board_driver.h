@@ -135,8 +135,8 @@ private:
 
 // The backend of boards opened from now on; unless another was selected,
 // the sockets of the folder BOARD_SOCKETS_ENV names when it is set and not
-// empty, else the character devices of /dev. Open boards keep the backend they were
-// opened with.
+// empty, else the character devices of /dev. Open boards keep the backend
+// they were opened with.
 BoardBackend& board_backend();
 // Selects `backend` (not owned); null restores the environment's choice.
 void set_board_backend(BoardBackend* backend);
