@@ -166,6 +166,9 @@ std::vector<std::pair<std::string, std::string>> VirtualInstrument::environment(
     // The instrument's own frame grabber set-up, where it has one.
     if (const std::string grabber = folder_ + "/grabber.txt"; !folder_.empty() && fs::exists(grabber))
         env.emplace_back("KELM_PXACQ_SCENARIO", grabber);
+    // And its CAN bridge's, with the nodes of the family.
+    if (const std::string bridge = folder_ + "/can.txt"; !folder_.empty() && fs::exists(bridge))
+        env.emplace_back("KELM_CAN_SCENARIO", bridge);
     // A grabber lock of its own (runtime_folder.h).
     if (!folder_.empty()) {
         for (auto& variable : runtime_environment(folder_)) env.push_back(std::move(variable));
