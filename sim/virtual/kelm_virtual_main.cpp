@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "sim/virtual/can_fault.h"
 #include "sim/virtual/virtual_instrument.h"
 
 namespace {
@@ -48,13 +49,15 @@ struct Options {
     bool list = false;
     std::vector<std::string> boardValues;
     kelm::virt::SimulatorOptions simulators;
+    std::vector<std::string> canFaults;
     std::vector<std::string> command;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: kelm-virtual [--board-value NAME=byte,...]... [--board-fault KIND] [--grabber-fault timeout]\n"
-                 "                    [--logs FOLDER] (--family F | file.cal) [-- command...]\n"
+                 "                    [--can-fault KIND]... [--logs FOLDER] (--family F | file.cal) [-- command...]\n"
+                 "       --can-fault KIND: bridge-error=N (N resets clear it), bridge-error=never, reset-fails\n"
                  "       kelm-virtual --list\n");
     return kBadCommandLine;
 }
@@ -74,6 +77,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.family = argv[++i];
         } else if (a == "--board-value" && i + 1 < argc) {
             options.boardValues.emplace_back(argv[++i]);
+        } else if (a == "--can-fault" && i + 1 < argc && kelm::virt::can_fault_lines(argv[i + 1])) {
+            options.canFaults.emplace_back(argv[++i]);
         } else if (!a.starts_with("-") && options.calFile.empty()) {
             options.calFile = a;
         } else {
@@ -205,6 +210,12 @@ int main(int argc, char** argv) {
     if (!instrument.start(folders.layout, cal_file, options.boardValues, error)) {
         std::fprintf(stderr, "kelm-virtual: %s\n", error.c_str());
         return kSetUpFailed;
+    }
+    for (const std::string& fault : options.canFaults) {
+        if (!kelm::virt::add_can_fault(instrument.environment(), fault, error)) {
+            std::fprintf(stderr, "kelm-virtual: %s\n", error.c_str());
+            return kSetUpFailed;
+        }
     }
     pid_t command = -1;
     if (options.command.empty()) {

@@ -60,17 +60,19 @@ TEST(VirtualInstrument, RunsTheCommandAgainstEachSerialFamily) {
     }
 }
 
-// Every serial family and Antares switch on and off: the serial board
-// simulator holds the calibration file's identity and healthy supplies from
-// the start, Antares's bus board is served on a socket; Wezen's
+// Every family switches on and off: the serial board simulator holds the
+// calibration file's identity and healthy supplies from the start, Antares's
+// bus board is served on a socket; Wezen's
 // and FTP's PIFOC find their ramps, FTP its materials file and a grabber of
-// one camera mode, in the instrument's own files.
+// one camera mode, in the instrument's own files; the CAN families' bridge
+// simulator its bridge and nodes in their CAN set-up (can.txt).
 // The grabber's lock between processes lives in a folder of the test's
 // own, so no other test's grabber holds it.
-TEST(VirtualInstrument, EachSerialFamilySwitchesOnAndOff) {
+TEST(VirtualInstrument, EachFamilySwitchesOnAndOff) {
     testing_support::TempDir runtime;
     const std::string lock_folder = "XDG_RUNTIME_DIR=" + runtime.path();
-    for (const char* family : {"wezen", "vega", "rigel", "lyra", "deneb", "ftp", "antares"}) {
+    for (const char* family :
+         {"wezen", "vega", "rigel", "lyra", "deneb", "ftp", "antares", "castor", "acrux", "vegacan"}) {
         SCOPED_TRACE(family);
         Process run({kVirtual, "--family", family, "--", kSwitchProbe}, {lock_folder});
         auto found = run.values();
@@ -203,6 +205,7 @@ TEST(VirtualInstrument, RefusesWhatItCannotSimulate) {
         {{kVirtual, "--board-value", "SW_VERSION=1", "--family", "antares"}, "board type 5"},
         {{kVirtual, dir.file("bad.cal")}, "unknown board type \"Sirius\""},
         {{kVirtual, dir.file("missing.cal")}, "cannot read"},
+        {{kVirtual, "--can-fault", "reset-fails", "--family", "vega"}, "has no CAN bridge set-up"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -210,8 +213,65 @@ TEST(VirtualInstrument, RefusesWhatItCannotSimulate) {
         EXPECT_EQ(run.wait(), 3);
         EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
     }
-    Process usage({kVirtual, "--family"});
-    EXPECT_EQ(usage.wait(), 2);
+    for (const std::vector<std::string>& line : {std::vector<std::string>{kVirtual, "--family"},
+                                                 {kVirtual, "--can-fault", "bridge-error=0", "--family", "castor"},
+                                                 {kVirtual, "--can-fault", "power-cut", "--family", "castor"}}) {
+        Process usage(line);
+        EXPECT_EQ(usage.wait(), 2);
+    }
+}
+
+// A CAN bridge fault from the command line: the switch-on resets the bridge
+// until the error clears and goes on, or fails cleanly with the reset's
+// error; nothing is left either way. (Each reset is followed by the
+// library's 2 s pause, so "bridge-error=never", ten resets and
+// ERR_CAN_BRIDGE_ERROR, is left to the switch-on's own tests.)
+TEST(VirtualInstrument, ACanBridgeFaultIsResetOrFailsCleanly) {
+    testing_support::TempDir runtime;
+    const struct {
+        const char* fault;
+        const char* family;
+        int status;
+        const char* inst_on;
+        const char* message;
+    } cases[] = {
+        {"bridge-error=2", "acrux", 0, "NO_ERROR", ""},
+        {"reset-fails", "castor", 1, "ERR_HW_FAIL", "CAN_ResetBridge canErr -1\n"},
+        {"bridge-error=1", "vegacan", 0, "NO_ERROR", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Process run({kVirtual, "--can-fault", c.fault, "--family", c.family, "--", kSwitchProbe},
+                    {"XDG_RUNTIME_DIR=" + runtime.path()});
+        auto found = run.values();
+        EXPECT_EQ(run.wait(), c.status) << run.errors();
+        EXPECT_EQ(found["inst_on"], c.inst_on);
+        EXPECT_EQ(found.contains("inst_off"), c.status == 0);
+        EXPECT_NE(run.errors().find(c.message), std::string::npos) << run.errors();
+        found["KELM_VIRTUAL_DIR"] = found["dir"];
+        expect_nothing_left(found);
+    }
+}
+
+// An instrument's CAN set-up that the bridge simulator cannot read: it says
+// so and starts without bridges, so the switch-on finds none.
+TEST(VirtualInstrument, ABadCanSetUpLeavesTheBridgeSimulatorEmpty) {
+    testing_support::TempDir dir;
+    testing_support::TempDir runtime;
+    testing_support::write_file(dir.file("mine.cal"),
+                                "Castor 01 01 10022\nVersion GigE 1 CAN\nMacAddress 00 1A 2B 3C 4D 22\n"
+                                "Camera Type PIA1000\nLight White 0.55\nPifoc 7\n");
+    ASSERT_EQ(plat::make_dir(dir.file("mine").c_str()), 0);
+    testing_support::write_file(dir.file("mine/can.txt"), "bridge 10.0.0.22 00:1A:2B:3C:4D:22\nfamily 22 23\n");
+    Process run({kVirtual, dir.file("mine.cal"), "--", kSwitchProbe}, {"XDG_RUNTIME_DIR=" + runtime.path()});
+    auto found = run.values();
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_EQ(found["inst_on"], "ERR_CAN_FINDING_BRIDGE");
+    EXPECT_NE(run.errors().find("/can.txt: line 2: family <system type>; the simulator starts without bridges"),
+              std::string::npos)
+        << run.errors();
+    found["KELM_VIRTUAL_DIR"] = found["dir"];
+    expect_nothing_left(found);
 }
 
 // The stage of each family with one, through the library's public calls:
