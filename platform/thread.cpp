@@ -57,4 +57,9 @@ WaitResult Thread::join_for(uint32_t timeout_ms) {
     return r;
 }
 
+WaitResult Thread::wait_finished(uint32_t timeout_ms) const {
+    if (done_ == nullptr || is_current()) return WaitResult::failed;
+    return done_->wait(timeout_ms);
+}
+
 }  // namespace plat

@@ -41,6 +41,10 @@ public:
     bool is_current() const { return thread_.joinable() && thread_.get_id() == std::this_thread::get_id(); }
     // Whether the body has ended (the thread may not be joined yet).
     bool finished() const { return done_ != nullptr && done_->is_set(); }
+    // Waits at most `timeout_ms` for the body to end, leaving the thread to
+    // whoever joins it (an owner that joins later, under its own lock).
+    // Fails when no thread was started, or when called from the body itself.
+    WaitResult wait_finished(uint32_t timeout_ms) const;
 
 private:
     std::shared_ptr<Event> done_;

@@ -105,6 +105,15 @@ KELM_VENDOR_VISIBLE int32_t kelm_sim_can_release_ndw_stops(void);
 // returns how many have.
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_wait_held_ndw_stops(int32_t count);
 
+// The SDO writes handed to a node since the load or the last reset (the
+// node's own aborts included, injected ones not), each counted once the
+// object holds what was written. A test reads the count, looks at
+// the objects, and waits for one more write while what it waits for has
+// not come: the next write wakes it, however long the library takes.
+KELM_VENDOR_VISIBLE int32_t kelm_sim_can_sdo_writes(void);
+// Waits until the count reaches `count`; returns it.
+KELM_VENDOR_VISIBLE int32_t kelm_sim_can_wait_sdo_writes(int32_t count);
+
 // The registered COB-IDs in registration order (at most `capacity`);
 // returns how many there are.
 KELM_VENDOR_VISIBLE int32_t kelm_sim_can_registered_pdos(uint32_t* cobIds, int32_t capacity);

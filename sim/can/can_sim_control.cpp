@@ -42,6 +42,7 @@ void reset_state() {
     state() = can_sim::State{};
     can_sim::clear_deliveries();
     can_sim::set_inline_delivery(false);
+    can_sim::sdo_writes().clear();
 }
 
 int32_t preset(std::string_view key, std::string_view value) {
@@ -212,6 +213,10 @@ int32_t kelm_sim_can_release_ndw_stops(void) {
 }
 
 int32_t kelm_sim_can_wait_held_ndw_stops(int32_t count) { return can_sim::held_ndw_stops().wait_for(count); }
+
+int32_t kelm_sim_can_sdo_writes(void) { return can_sim::sdo_writes().count(); }
+
+int32_t kelm_sim_can_wait_sdo_writes(int32_t count) { return can_sim::sdo_writes().wait_for(count); }
 
 void kelm_sim_can_inline_delivery(int32_t on) {
     auto lock = core().lock();

@@ -240,6 +240,7 @@ int32_t CAN_SDOWrite(uint8_t nodeId, uint16_t index, uint8_t subIndex, const uin
     // A node may answer a write with PDOs (the ND wheel's moving and
     // stopped reports).
     lock.unlock();
+    can_sim::sdo_writes().arrive();
     can_sim::deliver_inline();
     return CAN_STATUS_OK;
 }

@@ -104,6 +104,11 @@ kelm_sim::SimArrivals& held_ndw_stops() {
     return a;
 }
 
+kelm_sim::SimArrivals& sdo_writes() {
+    static kelm_sim::SimArrivals& a = *new kelm_sim::SimArrivals;
+    return a;
+}
+
 void send_ndw_stopped(const CAN_PdoRecord& pdo) {
     if (!state().holdNdwStops) {
         queue_pdos(&pdo, 1, 0);

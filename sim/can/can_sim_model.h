@@ -124,6 +124,10 @@ int32_t queue_pdos(const CAN_PdoRecord* pdos, uint32_t count, int32_t overrun);
 void send_ndw_stopped(const CAN_PdoRecord& pdo);
 // The stopped reports kept since the hold began; waited on without the lock.
 kelm_sim::SimArrivals& held_ndw_stops();
+// The SDO writes nodes have answered since the load or the last reset;
+// counted as each write's object has its new value, waited on without the
+// lock.
+kelm_sim::SimArrivals& sdo_writes();
 
 // Deliveries to the library's handlers (sim/shlib/sim_delivery.h), read
 // from the state when they are made. With the lock held: queues one, drops

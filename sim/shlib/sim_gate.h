@@ -26,6 +26,12 @@ public:
         }
         arrived_.notify_all();
     }
+    // How many times it happened so far: a test reads it before looking at
+    // what it waits for, then waits for one more.
+    int32_t count() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
     // Waits until the count reaches `count`; returns the count. Call it
     // without the simulator's lock.
     int32_t wait_for(int32_t count) {
@@ -35,7 +41,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable arrived_;
     int32_t count_ = 0;
 };

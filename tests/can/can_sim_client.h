@@ -41,6 +41,8 @@ public:
         hold_stops_ = l.function<decltype(kelm_sim_can_hold_ndw_stops)>("kelm_sim_can_hold_ndw_stops");
         release_stops_ = l.function<decltype(kelm_sim_can_release_ndw_stops)>("kelm_sim_can_release_ndw_stops");
         wait_held_stops_ = l.function<decltype(kelm_sim_can_wait_held_ndw_stops)>("kelm_sim_can_wait_held_ndw_stops");
+        sdo_writes_ = l.function<decltype(kelm_sim_can_sdo_writes)>("kelm_sim_can_sdo_writes");
+        wait_sdo_writes_ = l.function<decltype(kelm_sim_can_wait_sdo_writes)>("kelm_sim_can_wait_sdo_writes");
     }
 
     // Every control call was found.
@@ -48,7 +50,8 @@ public:
         return lib_.is_open() && add_bridge_ && set_bridge_config_ && set_bridge_error_ && bridge_config_ &&
                connected_ && set_node_ && set_object_ && get_object_ && inject_pdos_ && inject_emcy_ &&
                wait_idle_ && inline_delivery_ && fail_later_ && sdo_abort_ && sdo_abort_later_ && registered_ && handlers_ &&
-               add_model_ && add_family_ && hold_stops_ && release_stops_ && wait_held_stops_;
+               add_model_ && add_family_ && hold_stops_ && release_stops_ && wait_held_stops_ && sdo_writes_ &&
+               wait_sdo_writes_;
     }
     const kelm_sim::SimulatorLibrary& lib() const { return lib_; }
 
@@ -138,6 +141,10 @@ public:
     void hold_ndw_stops() const { hold_stops_(); }
     int32_t release_ndw_stops() const { return release_stops_(); }
     int32_t wait_held_ndw_stops(int32_t count) const { return wait_held_stops_(count); }
+    // The SDO writes the nodes took so far, and the wait for a count of them
+    // (see kelm_sim_can_sdo_writes).
+    int32_t sdo_writes() const { return sdo_writes_(); }
+    int32_t wait_sdo_writes(int32_t count) const { return wait_sdo_writes_(count); }
 
 private:
     kelm_sim::SimulatorLibrary lib_;
@@ -163,4 +170,6 @@ private:
     decltype(&kelm_sim_can_hold_ndw_stops) hold_stops_ = nullptr;
     decltype(&kelm_sim_can_release_ndw_stops) release_stops_ = nullptr;
     decltype(&kelm_sim_can_wait_held_ndw_stops) wait_held_stops_ = nullptr;
+    decltype(&kelm_sim_can_sdo_writes) sdo_writes_ = nullptr;
+    decltype(&kelm_sim_can_wait_sdo_writes) wait_sdo_writes_ = nullptr;
 };

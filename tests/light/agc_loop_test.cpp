@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <thread>
+#include <mutex>
 
 #include "can/can_events.h"
 #include "can/can_ndw_status.h"
@@ -30,6 +29,7 @@ using namespace acq_test;
 
 constexpr uint16_t kNdwLevel = 0x2028;  // the wheel's level, inverted
 constexpr int32_t kTarget = 150;
+constexpr int32_t kWheelWritesBound = 200;
 
 // One 8-bit mode of 64 x 48 at 30 frames per second.
 constexpr const char* kCamera = "device G 11\ncamera C 21\nmode m 31\nDATA RATE = 30\nDATA RESOLUTION = 8\n"
@@ -82,24 +82,33 @@ protected:
     int32_t brightness() const { return static_cast<int32_t>(wheel_brightness(const_cast<CanSim*>(&sim_))); }
     bool in_band() const { return std::abs(brightness() + 1 - (kTarget + 1)) <= 8; }
 
-    // Waits until `done`. The thread's frame reads and transfers are waits
-    // outside the clock, so virtual time says nothing about its progress:
-    // this thread waits outside the clock too, checking the condition, with
-    // a bound only a stalled thread reaches.
-    template <class Done>
-    static bool wait_for(Done done) {
-        plat::ExternalWait outside;
-        for (int i = 0; i < 60'000; ++i) {
+    // Waits until `done`, looking again after each SDO write the CAN
+    // simulator takes: the thread moves the wheel with them, so the wheel
+    // never changes unseen. The thread's frame reads and
+    // transfers are waits outside the clock, so this thread waits outside
+    // the clock too. The bound is a count of writes, far more than the
+    // control law takes, not a time.
+    bool wait_for_wheel(const std::function<bool()>& done) const {
+        const plat::ExternalWait outside;
+        for (int32_t writes = 0; writes < kWheelWritesBound; ++writes) {
+            const int32_t seen = sim_.sdo_writes();
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sim_.wait_sdo_writes(seen + 1);
         }
         return done();
     }
     // Makes every frame read fail, so the thread ends by itself after ten
     // failures: a stop then never races one of its waits outside the clock.
+    // Its end is waited for as a stop waits for it, under the control lock
+    // the thread never takes, but without the join, which stays the stop's.
     void end_the_thread() {
         ASSERT_TRUE(bench.pxacq.inject_fault("ReadDevice", 16, 1'000'000));
-        EXPECT_TRUE(wait_for([] { return can_agc_mode() == 0; }));
+        {
+            kelm::light::AgcState& s = kelm::light::agc_state();
+            const std::lock_guard control(s.control);
+            EXPECT_EQ(s.thread.wait_finished(plat::WAIT_FOREVER), plat::WaitResult::signalled);
+        }
+        EXPECT_EQ(can_agc_mode(), 0);
         EXPECT_TRUE(can_agc_running()) << "the handle stays until a stop";
         ASSERT_TRUE(bench.pxacq.inject_fault("ReadDevice", 16, 0));
     }
@@ -147,7 +156,7 @@ TEST_F(AgcLoop, TheWheelConvergesToTheTargetThroughTheManager) {
     ASSERT_EQ(ac_llc_mode(si_.get(), 1), NO_ERROR) << quiet.text();
     EXPECT_TRUE(can_agc_running());
     EXPECT_TRUE(upcall_agc_running()) << "the SDO layer sees it run";
-    EXPECT_TRUE(wait_for([&] { return in_band() && can_agc_mode() == 1; })) << brightness() << quiet.text();
+    EXPECT_TRUE(wait_for_wheel([&] { return in_band() && can_agc_mode() == 1; })) << brightness() << quiet.text();
     end_the_thread();
     EXPECT_EQ(can_agc_stop(si_.get()), NO_ERROR) << quiet.text();
     EXPECT_FALSE(can_agc_running());
@@ -157,7 +166,7 @@ TEST_F(AgcLoop, TheWheelConvergesToTheTargetThroughTheManager) {
     // Too dark now: it opens the wheel again.
     set_wheel(0x1000);
     ASSERT_EQ(can_agc_start(si_.get(), 2), NO_ERROR);
-    EXPECT_TRUE(wait_for([&] { return in_band(); })) << brightness() << quiet.text();
+    EXPECT_TRUE(wait_for_wheel([&] { return in_band(); })) << brightness() << quiet.text();
     EXPECT_EQ(can_agc_mode(), 2);
     end_the_thread();
 }
@@ -186,7 +195,7 @@ TEST_F(AgcLoop, LostFramesAreSkipped) {
     ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << messages.text();
     ASSERT_TRUE(bench.pxacq.inject_fault("ReadDevice", 17, 9));
     ASSERT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
-    EXPECT_TRUE(wait_for([&] { return in_band(); })) << brightness() << messages.text();
+    EXPECT_TRUE(wait_for_wheel([&] { return in_band(); })) << brightness() << messages.text();
     EXPECT_EQ(can_agc_mode(), 1);
     EXPECT_NE(messages.text().find("can_agc_thread_func: Error copying frame: ERR_LOST_FRAME"), std::string::npos)
         << messages.text();
@@ -198,7 +207,7 @@ TEST_F(AgcLoop, ReleasingTheSlotStopsIt) {
     set_wheel(0xFFFF);
     ASSERT_EQ(pl_set_live(si_.get(), true), NO_ERROR) << quiet.text();
     ASSERT_EQ(can_agc_start(si_.get(), 1), NO_ERROR);
-    EXPECT_TRUE(wait_for([&] { return brightness() < 255; })) << "it moved the wheel";
+    EXPECT_TRUE(wait_for_wheel([&] { return brightness() < 255; })) << "it moved the wheel";
     end_the_thread();
     can_register_events(si_.get(), 0);
     si_->canInfo = nullptr;  // the fixture's own record, not the slot's

@@ -193,6 +193,26 @@ TEST(Thread, TimedJoinWaitsForTheBodyOrTimesOut) {
     EXPECT_EQ(t.join_for(0), WaitResult::failed);
 }
 
+// Waiting for the end leaves the join to the owner: the thread stays
+// joinable, and a timed join afterwards finds it ended.
+TEST(Thread, WaitingForTheEndLeavesItJoinable) {
+    EXPECT_EQ(plat::Thread().wait_finished(0), WaitResult::failed) << "no thread";
+    Event go;
+    WaitResult own_wait = WaitResult::signalled;
+    plat::Thread t;
+    t = plat::Thread([&] {
+        go.wait(plat::WAIT_FOREVER);
+        own_wait = t.wait_finished(0);
+    });
+    EXPECT_EQ(t.wait_finished(1), WaitResult::timed_out);
+    go.set();
+    EXPECT_EQ(t.wait_finished(plat::WAIT_FOREVER), WaitResult::signalled);
+    EXPECT_TRUE(t.finished());
+    EXPECT_TRUE(t.joinable());
+    EXPECT_EQ(t.join_for(0), WaitResult::signalled);
+    EXPECT_EQ(own_wait, WaitResult::failed) << "the body never sees itself end";
+}
+
 TEST(Thread, AJoinFromItsOwnBodyIsRefused) {
     Event go;
     int own_join = 0;
