@@ -23,16 +23,17 @@ void reset_slot(SystemInfo* slot) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelm::fuzz;
     quiet();
-    if (size == 0) return 0;
+    const std::optional<ChosenInput> in = split_choice(data, size);
+    if (!in) return 0;
     SystemInfo* slot = sb_slot(0);
     expect(slot != nullptr, "slot 0 exists");
     reset_slot(slot);
     int32_t result;
-    if (data[0] & 1) {
-        result = sb_readCal(0, input_file(data + 1, size - 1));
+    if (in->choice & 1) {
+        result = sb_readCal(0, input_file(in->bytes.data(), in->bytes.size()));
     } else {
         std::string line(1, '+');
-        line += input_text(data + 1, size - 1);
+        line += input_text(in->bytes.data(), in->bytes.size());
         result = sb_readCal(0, line.c_str());
     }
     expect(known_result(result), "calibration reader result is a library code", result);

@@ -31,11 +31,12 @@ void check_lines(int32_t variant, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelm::fuzz;
     quiet();
-    if (size < 1) return 0;
+    const std::optional<ChosenInput> in = split_choice(data, size);
+    if (!in) return 0;
     constexpr std::array<std::string_view, 5> commands{"F", "H", "D", "S100", "X"};
-    const int32_t variant = (data[0] & 1) != 0 ? kLlcVariant2 : kLlcVariant1;
-    const std::string_view command = commands[data[0] / 2 % commands.size()];
-    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const int32_t variant = (in->choice & 1) != 0 ? kLlcVariant2 : kLlcVariant1;
+    const std::string_view command = commands[in->choice / 2 % commands.size()];
+    const std::string_view bytes = in->text();
 
     LlcReply reply(variant, command);
     size_t used = 0;

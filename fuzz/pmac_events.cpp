@@ -21,9 +21,10 @@ int32_t expected_event(uint8_t c, int32_t major) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelm::fuzz;
     quiet();
-    if (size < 1) return 0;
-    const int32_t major = data[0] % 4;
-    const std::span<const char> bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::optional<ChosenInput> in = split_choice(data, size);
+    if (!in) return 0;
+    const int32_t major = in->choice % 4;
+    const std::span<const char> bytes = in->chars();
     const int32_t event = kelm::pmac_decode_events(bytes, major);
     int32_t last = 0;
     for (auto it = bytes.rbegin(); it != bytes.rend() && last == 0; ++it) {
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     expect(event == last, "the last event character wins", event);
     expect(event >= 0 && event <= 5, "an event of 0 to 5", event);
-    PmacBytesReader reader(std::span<const uint8_t>(data + 1, size - 1));
+    PmacBytesReader reader(in->bytes);
     const kelm::PmacDrainResult r = kelm::pmac_drain(reader, MC_STATE_READY, {});
     expect((major < 2 ? r.eventBelow2 : r.eventFrom2) == event, "the drain decodes the same event", event);
     return 0;

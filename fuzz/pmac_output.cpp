@@ -27,9 +27,10 @@ int32_t expected_state(std::span<const uint8_t> bytes, int32_t state, bool stop_
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelm::fuzz;
     quiet();
-    if (size < 1) return 0;
-    const int32_t start = data[0] % 3;
-    const std::span<const uint8_t> output(data + 1, size - 1);
+    const std::optional<ChosenInput> in = split_choice(data, size);
+    if (!in) return 0;
+    const int32_t start = in->choice % 3;
+    const std::span<const uint8_t> output = in->bytes;
 
     kelm::fuzz::PmacBytesReader reader(output);
     int32_t acknowledged = 0;
@@ -40,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expect(acknowledged == r.passes, "one acknowledge per pass that read something", acknowledged);
     expect(r.state == expected_state(output, start, false), "state from the characters 3 and 5", r.state);
 
-    const std::span<const char> reply(reinterpret_cast<const char*>(output.data()), output.size());
-    const int32_t scanned = kelm::pmac_scan_reply(reply, start);
+    const int32_t scanned = kelm::pmac_scan_reply(in->chars(), start);
     expect(scanned == expected_state(output, start, true), "a reply is scanned up to its end", scanned);
     return 0;
 }

@@ -10,9 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelm::fuzz;
     quiet();
-    if (size < 1) return 0;
-    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    const std::optional<ChosenInput> in = split_choice(data, size);
+    if (!in) return 0;
+    const std::string_view text = in->text();
+    switch (in->choice % 4) {
         case 0: {
             double v = 1234.5;
             const bool read = heid_parse_reply(text, &v);

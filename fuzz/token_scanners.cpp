@@ -11,11 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kelm::fuzz;
     quiet();
-    if (size == 0) return 0;
+    const std::optional<ChosenInput> in = split_choice(data, size);
+    if (!in) return 0;
     static const char* const delimiter_sets[] = {" \t", " ,\t", ",", "=: \t"};
-    const uint8_t choice = data[0];
+    const uint8_t choice = in->choice;
     const char* delimiters = delimiter_sets[choice & 3];
-    std::string line = input_text(data + 1, size - 1);
+    std::string line = input_text(in->bytes.data(), in->bytes.size());
     const char* label = "field";
     char message[U_SCAN_TEXT_MESSAGE_BASE + 8 + U_SCAN_MESSAGE_SIZE];
     const char* next = line.c_str();  // the first scan starts the line, the others continue it

@@ -32,7 +32,6 @@ constexpr float kStartLightPercent = 25.0f;
 constexpr int32_t kTurretRead = 1;
 constexpr int32_t kTurretReporting = 2;
 constexpr int32_t kZoomReporting = 1;
-constexpr uint8_t kTurretMotor = 0;
 
 bool reports(const SystemInfo& info) { return info.instrBdVersion >= kReportsVersion; }
 
@@ -64,7 +63,7 @@ int32_t zoom_and_turret(SystemInfo* info) {
         if (const int32_t err = uz_zoompos_report(info, 1); err != NO_ERROR) return err;
     }
     if (info->turret != kTurretRead && info->turret != kTurretReporting) return NO_ERROR;
-    if (const int32_t err = uz_motor_read(info, kTurretMotor, &info->instr.turretPos); err != NO_ERROR) return err;
+    if (const int32_t err = uz_motor_read(info, kWezenTurretMotor, &info->instr.turretPos); err != NO_ERROR) return err;
     if (info->turret == kTurretReporting && reports(*info)) return uz_turretpos_report(info, 1);
     return NO_ERROR;
 }

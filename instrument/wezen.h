@@ -8,6 +8,9 @@
 
 struct SystemInfo;
 
+// The board's motor that turns the objective turret.
+inline constexpr uint8_t kWezenTurretMotor = 0;
+
 // A PIFOC system type without pifocInfo: "No pifoc info", before anything
 // else. Common start; the focus drive's type, power and level; the
 // expansion board; the supply check with recovery; zoom and turret

@@ -2,13 +2,13 @@
 #include "calibration/system_info.h"
 #include "calibration/system_traits.h"
 #include "errors/err_codes.h"
+#include "instrument/wezen.h"
 #include "instrument/wezen_turret.h"
 #include "seriallink/uz_ops.h"
 #include "util/pause.h"
 
 namespace {
 
-constexpr uint8_t kTurretMotor = 0;
 constexpr uint8_t kTurretDrive = 2;
 constexpr int32_t kFirstPosition = 1;
 constexpr int32_t kLastPosition = 5;
@@ -23,11 +23,11 @@ int32_t wezen_move_turret(SystemInfo* info, int32_t position) {
     if (info->turret <= 0) return ERR_INVALID_PARAM;
     if (position < kFirstPosition || position > kLastPosition) return ERR_PARAM_OUT_OF_RANGE;
     const auto target = static_cast<uint8_t>(position);
-    if (const int32_t err = uz_motor_move(info, kTurretMotor, kTurretDrive, target); err != NO_ERROR) return err;
+    if (const int32_t err = uz_motor_move(info, kWezenTurretMotor, kTurretDrive, target); err != NO_ERROR) return err;
     for (int32_t read = 0; read < kReads; ++read) {
         u_pause_ms(kReadPauseMs);
         uint8_t at = 0;
-        if (const int32_t err = uz_motor_read(info, kTurretMotor, &at); err != NO_ERROR) return err;
+        if (const int32_t err = uz_motor_read(info, kWezenTurretMotor, &at); err != NO_ERROR) return err;
         if (at == target) {
             info->instr.turretPos = target;
             return NO_ERROR;
