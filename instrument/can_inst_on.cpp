@@ -17,11 +17,11 @@
 #include "errors/msg.h"
 #include "instrument/can_inst.h"
 #include "instrument/can_inst_slot.h"
+#include "instrument/inst_ramp_set.h"
 #include "instrument/upcall_install.h"
 #include "light/can_agc.h"
 #include "light/llc.h"
 #include "light/sleep_mode.h"
-#include "ramps/set/ramp_set_ops.h"
 #include "seriallink/wm_comm.h"
 #include "seriallink/wm_status.h"
 #include "util/dev_table.h"
@@ -175,10 +175,8 @@ int32_t start_family(OnRun& run) {
     return ERR_WRONG_SYSTEM_TYPE;
 }
 
-int32_t tolerate_no_ramps(int32_t err) { return err == ERR_NO_RAMP_INFO ? NO_ERROR : err; }
-
 // Step 12.
-int32_t ramps(OnRun& run) { return tolerate_no_ramps(rr_get_ramp_info(run.si)); }
+int32_t ramps(OnRun& run) { return inst_load_ramp_set(run.si); }
 
 // Step 13: the wave monitor's link, laser and configured value, then the
 // camera's bad-pixel table.

@@ -1,6 +1,7 @@
-// The ramp set at switch-on, which every serial family builds the same way.
+// The ramp set at switch-on, which every family builds the same way.
+#include "instrument/inst_ramp_set.h"
+
 #include "errors/err_codes.h"
-#include "instrument/inst_serial_common.h"
 #include "ramps/set/ramp_set_ops.h"
 
 int32_t inst_load_ramp_set(SystemInfo* info) {

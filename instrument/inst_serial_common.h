@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "instrument/inst_ramp_set.h"
+
 struct SystemInfo;
 
 // Closes an open board port, opens it again (ur_initUZ) and drains it;
@@ -22,10 +24,6 @@ struct InstStep {
     int32_t err = 0;
     bool quiet = false;
 };
-
-// Builds the ramp set (rr_get_ramp_info); an instrument without ramp
-// information (ERR_NO_RAMP_INFO) switches on all the same.
-int32_t inst_load_ramp_set(SystemInfo* info);
 
 // The three supplies whose ADC the board can read.
 enum class InstSupply : uint8_t { p12, p15, n15 };
