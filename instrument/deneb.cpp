@@ -5,17 +5,12 @@
 #include "errors/msg.h"
 #include "instrument/deneb.h"
 #include "instrument/inst_serial_common.h"
-#include "seriallink/uz_link.h"
 #include "seriallink/uz_ops.h"
 
 namespace {
 
 constexpr uint8_t kLockPosition = 3;
 constexpr int32_t kOtherDrive = 2;
-
-void close_board(SystemInfo* info) {
-    if (sb_handle_is_open(info->link.boardPort)) (void)ur_closeUZ(&info->link.boardPort);
-}
 
 int32_t switch_on(SystemInfo* info) {
     if (const int32_t err = inst_serial_start(info); err != NO_ERROR) return err;
@@ -35,7 +30,7 @@ int32_t switch_on(SystemInfo* info) {
 int32_t deneb_inst_on(SystemInfo* info) {
     if (const int32_t err = switch_on(info); err != NO_ERROR) {
         gl_msg_print("deneb_inst_on: %s\n", err_name(err));
-        close_board(info);
+        inst_close_board(info);
         return err;
     }
     inst_print_time_line("Instrument on");
@@ -45,7 +40,7 @@ int32_t deneb_inst_on(SystemInfo* info) {
 int32_t deneb_inst_off(SystemInfo* info) {
     gl_msg_print("Disabling shutter gate\n");
     if (const int32_t err = uz_shutter_state(info, 0); err != NO_ERROR) return err;
-    close_board(info);
+    inst_close_board(info);
     inst_print_time_line("Instrument off");
     return NO_ERROR;
 }

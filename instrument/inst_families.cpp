@@ -9,6 +9,7 @@
 #include "instrument/antares_family.h"
 #include "instrument/deneb.h"
 #include "instrument/ftp_family.h"
+#include "instrument/inst_serial_common.h"
 #include "instrument/rigel.h"
 #include "instrument/vega.h"
 #include "instrument/wezen.h"
@@ -90,6 +91,6 @@ int32_t inst_family_not_available(const InstFamilyRow& row) {
 int32_t inst_reconnect_serial_port(SystemInfo* info) {
     // Closing also unregisters the port, so no stale device-table entry
     // polls a closed descriptor; the reopen's result is what counts.
-    if (sb_handle_is_open(info->link.boardPort)) (void)ur_closeUZ(&info->link.boardPort);
+    inst_close_board(info);
     return ur_initUZ(info);
 }

@@ -1,6 +1,7 @@
 // What the switch-on and switch-off sequences of the serial board families
-// share: the common start, the supply check by the board's error byte, and
-// the time-stamped "Instrument on"/"Instrument off" line.
+// share: the common start, the board port's close, the supply check by the
+// board's error byte, and the time-stamped "Instrument on"/"Instrument off"
+// line.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,15 @@ struct SystemInfo;
 // the EEPROM identity compared with the record (sb_inst_check_eeprom);
 // the board software version into instrBdVersion. The first error ends it.
 int32_t inst_serial_start(SystemInfo* info);
+
+// Closes the board port if it is open (ur_closeUZ, which refuses a closed
+// one); what a switch-off or a failed switch-on does, whatever the close
+// gives.
+void inst_close_board(SystemInfo* info);
+
+// Whether a board error is a PZT stack or ground fault, the faults a
+// switched-on PZT supply may recover from.
+bool inst_is_pzt_fault(int32_t err);
 
 // What a switch-on step gives: an error, and whether it ends the switch-on
 // quietly (no failure line, the board port as it is), as a +200 V supply

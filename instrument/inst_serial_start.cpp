@@ -1,4 +1,5 @@
-// The start every serial family's switch-on begins with.
+// The start every serial family's switch-on begins with, and the board
+// port's close that ends a switch-off.
 #include "calibration/system_info.h"
 #include "errors/err_codes.h"
 #include "instrument/inst_serial_common.h"
@@ -21,3 +22,9 @@ int32_t inst_serial_start(SystemInfo* info) {
     if (const int32_t err = sb_inst_check_eeprom(info, true); err != NO_ERROR) return err;
     return uz_sw_version(info, &info->instrBdVersion);
 }
+
+void inst_close_board(SystemInfo* info) {
+    if (sb_handle_is_open(info->link.boardPort)) (void)ur_closeUZ(&info->link.boardPort);
+}
+
+bool inst_is_pzt_fault(int32_t err) { return err == ERR_PZT_STACK_FAULT || err == ERR_PZT_GROUND_FAULT; }

@@ -7,7 +7,6 @@
 #include "instrument/rigel.h"
 #include "instrument/vega.h"
 #include "light/llc.h"
-#include "seriallink/uz_link.h"
 #include "seriallink/wm_comm.h"
 #include "seriallink/wm_status.h"
 
@@ -80,7 +79,7 @@ int32_t rigel_inst_on(SystemInfo* info) {
 
 int32_t rigel_inst_off(SystemInfo* info) {
     (void)ac_llc_mode(info, 1);
-    if (sb_handle_is_open(info->link.boardPort)) (void)ur_closeUZ(&info->link.boardPort);
+    inst_close_board(info);
     close_monitor(info);
     inst_print_time_line("Instrument off");
     return NO_ERROR;

@@ -9,7 +9,6 @@
 #include "instrument/inst_serial_common.h"
 #include "instrument/vega.h"
 #include "light/llc.h"
-#include "seriallink/uz_link.h"
 #include "seriallink/uz_ops.h"
 #include "util/timing.h"
 
@@ -98,7 +97,7 @@ int32_t vega_alignment_view_camera(SystemInfo* info) {
 
 int32_t vega_switch_on_failed(SystemInfo* info, const char* sequence, int32_t err) {
     gl_msg_print("%s: %s\n", sequence, err_name(err));
-    if (sb_handle_is_open(info->link.boardPort)) (void)ur_closeUZ(&info->link.boardPort);
+    inst_close_board(info);
     return err;
 }
 
@@ -115,7 +114,7 @@ int32_t vega_inst_off(SystemInfo* info) {
     if (info->pztPwr >= 0) {
         if (const int32_t err = uz_pzt_power(info, 0); err != NO_ERROR) return err;
     }
-    if (sb_handle_is_open(info->link.boardPort)) (void)ur_closeUZ(&info->link.boardPort);
+    inst_close_board(info);
     inst_print_time_line("Instrument off");
     return NO_ERROR;
 }

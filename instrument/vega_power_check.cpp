@@ -18,8 +18,6 @@ constexpr uint8_t kAttenuatorOut = 20;
 // Bit i of the large-aperture status: a trip of output i + 1.
 constexpr const char* kTripOutputs[] = {" #1", " #2", " #3"};
 
-bool is_pzt_fault(int32_t err) { return err == ERR_PZT_STACK_FAULT || err == ERR_PZT_GROUND_FAULT; }
-
 // The PZT check; with `recover` a stack or ground fault switches the power
 // on again, and that call's result stands.
 int32_t check_pzt(SystemInfo* info, bool recover) {
@@ -27,7 +25,7 @@ int32_t check_pzt(SystemInfo* info, bool recover) {
     uint8_t status = 0;
     if (const int32_t err = uz_pzt_chk(info, &status); err != NO_ERROR) return err;
     const int32_t fault = uz_board_error(status, CAL_BOARD_VEGA, true);
-    if (recover && is_pzt_fault(fault)) return uz_pzt_power(info, 1);
+    if (recover && inst_is_pzt_fault(fault)) return uz_pzt_power(info, 1);
     return fault;
 }
 

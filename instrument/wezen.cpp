@@ -112,8 +112,6 @@ int32_t rest_pifoc(SystemInfo* info) {
     return qv_set_pifoc_level(info, 0, 1);
 }
 
-bool is_pzt_fault(int32_t err) { return err == ERR_PZT_STACK_FAULT || err == ERR_PZT_GROUND_FAULT; }
-
 // The PZT power on again, a PIFOC held at level 0 meanwhile and then put
 // back to its level. The fault stands whatever these do.
 void recover_pzt(SystemInfo* info) {
@@ -161,7 +159,7 @@ int32_t wezen_power_check(SystemInfo* info, bool recover) {
     if (const int32_t err = uz_pzt_chk(info, &status); err != NO_ERROR) return err;
     if (status != 0) {
         const int32_t fault = uz_board_error(status, CAL_BOARD_WEZEN, true);
-        if (recover && is_pzt_fault(fault)) recover_pzt(info);
+        if (recover && inst_is_pzt_fault(fault)) recover_pzt(info);
         return fault;
     }
     return inst_supply_check(info);
