@@ -17,6 +17,7 @@
 #include "errors/msg.h"
 #include "instrument/can_inst.h"
 #include "instrument/can_inst_slot.h"
+#include "instrument/inst_monitor_port.h"
 #include "instrument/inst_ramp_set.h"
 #include "instrument/upcall_install.h"
 #include "light/can_agc.h"
@@ -178,25 +179,24 @@ int32_t start_family(OnRun& run) {
 // Step 12.
 int32_t ramps(OnRun& run) { return inst_load_ramp_set(run.si); }
 
+// The monitor's laser on, then its configured OPD or system gain.
+int32_t monitor_laser_and_value(SystemInfo* si) {
+    InstMonitorPort port(si);
+    uint32_t status = 0;
+    if (const int32_t err = wm_laser_status(port.get(), &status); err != NO_ERROR) return err;
+    if ((status & kLaserOnBit) == 0) {
+        if (const int32_t err = wm_set_laser_with_wait(port.get(), 1); err != NO_ERROR) return err;
+    }
+    return system_has(si->systemType, kWaveMonitorOpd) ? wm_cl_set(port.get(), si->wmMonOPD)
+                                                       : wm_ss_set(port.get(), si->wmSysGain);
+}
+
 // Step 13: the wave monitor's link, laser and configured value, then the
 // camera's bad-pixel table.
 int32_t wave_monitor(SystemInfo* si) {
-    auto port = static_cast<sio_handle_t>(si->link.wmPort);
-    if (sb_handle_is_open(port)) (void)wm_comm_close(&port);
-    si->link.wmPort = kSysInfoClosedHandle;
-    if (const int32_t err = wm_comm_open_fd(&port, si->wmComm.c_str()); err != NO_ERROR) return err;
-    si->link.wmPort = port;
-    if (const int32_t err = wm_flush_inp(&port); err != NO_ERROR) return err;
-    uint32_t status = 0;
-    if (const int32_t err = wm_laser_status(&port, &status); err != NO_ERROR) return err;
-    if ((status & kLaserOnBit) == 0) {
-        if (const int32_t err = wm_set_laser_with_wait(&port, 1); err != NO_ERROR) return err;
-    }
-    const bool opd = system_has(si->systemType, kWaveMonitorOpd);
-    if (const int32_t err = opd ? wm_cl_set(&port, si->wmMonOPD) : wm_ss_set(&port, si->wmSysGain); err != NO_ERROR) {
-        return err;
-    }
-    if (!opd) return NO_ERROR;
+    if (const int32_t err = inst_open_monitor(si); err != NO_ERROR) return err;
+    if (const int32_t err = monitor_laser_and_value(si); err != NO_ERROR) return err;
+    if (!system_has(si->systemType, kWaveMonitorOpd)) return NO_ERROR;
     if (const int32_t err = wm_read_status(si); err != NO_ERROR) return err;
     if (const int32_t err = wm_print_calibration(si); err != NO_ERROR) return err;
     return wm_init_ramp_info(si);

@@ -3,6 +3,7 @@
 #include "calibration/system_info.h"
 #include "calibration/system_traits.h"
 #include "errors/err_codes.h"
+#include "instrument/inst_monitor_port.h"
 #include "instrument/inst_serial_common.h"
 #include "instrument/rigel.h"
 #include "instrument/vega.h"
@@ -12,37 +13,10 @@
 
 namespace {
 
-// The wave monitor's port lives in the record as a 64-bit handle.
-class MonitorPort {
-public:
-    explicit MonitorPort(SystemInfo* info) : info_(info), port_(static_cast<sio_handle_t>(info->link.wmPort)) {}
-    ~MonitorPort() { info_->link.wmPort = port_; }
-    MonitorPort(const MonitorPort&) = delete;
-    MonitorPort& operator=(const MonitorPort&) = delete;
-    sio_handle_t* get() { return &port_; }
-
-private:
-    SystemInfo* info_;
-    sio_handle_t port_;
-};
-
-void close_monitor(SystemInfo* info) {
-    if (!sb_handle_is_open(info->link.wmPort)) return;
-    MonitorPort port(info);
-    (void)wm_comm_close(port.get());
-}
-
-int32_t open_monitor(SystemInfo* info) {
-    close_monitor(info);
-    MonitorPort port(info);
-    if (const int32_t err = wm_comm_open_fd(port.get(), info->wmComm.c_str()); err != NO_ERROR) return err;
-    return wm_flush_inp(port.get());
-}
-
 // Rigel's monitor works to the configured OPD, Lyra's with the configured
 // system gain.
 int32_t configure_monitor(SystemInfo* info) {
-    MonitorPort port(info);
+    InstMonitorPort port(info);
     if (system_has(info->systemType, kWaveMonitorOpd)) return wm_cl_set(port.get(), info->wmMonOPD);
     if (system_has(info->systemType, kSystemGain)) return wm_ss_set(port.get(), info->wmSysGain);
     return NO_ERROR;
@@ -50,7 +24,7 @@ int32_t configure_monitor(SystemInfo* info) {
 
 int32_t switch_on(SystemInfo* info) {
     if (const int32_t err = inst_serial_start(info); err != NO_ERROR) return err;
-    if (const int32_t err = open_monitor(info); err != NO_ERROR) return err;
+    if (const int32_t err = inst_open_monitor(info); err != NO_ERROR) return err;
     if (const int32_t err = rigel_power_check(info, false); err != NO_ERROR) return err;
     if (const int32_t err = configure_monitor(info); err != NO_ERROR) return err;
     if (const int32_t err = wm_read_status(info); err != NO_ERROR) return err;
@@ -70,7 +44,7 @@ int32_t switch_on(SystemInfo* info) {
 int32_t rigel_inst_on(SystemInfo* info) {
     if (const int32_t err = switch_on(info); err != NO_ERROR) {
         (void)vega_switch_on_failed(info, "rigel_inst_on", err);
-        close_monitor(info);
+        inst_close_monitor(info);
         return err;
     }
     inst_print_time_line("Instrument on");
@@ -80,7 +54,7 @@ int32_t rigel_inst_on(SystemInfo* info) {
 int32_t rigel_inst_off(SystemInfo* info) {
     (void)ac_llc_mode(info, 1);
     inst_close_board(info);
-    close_monitor(info);
+    inst_close_monitor(info);
     inst_print_time_line("Instrument off");
     return NO_ERROR;
 }
