@@ -56,7 +56,8 @@ int32_t antares_power(SystemInfo* info, const InstPowerFlags& f) { return antare
 int32_t ftp_on(SystemInfo* info, uint8_t) { return ftp_inst_on(info); }
 int32_t ftp_power(SystemInfo* info, const InstPowerFlags&) { return ftp_power_check(info); }
 
-// Families not built yet have null operations; their issues fill them in.
+// Every family has its four operations; a row with one left null would
+// answer with inst_family_not_available.
 // clang-format off
 constexpr InstFamilyRow kRows[] = {
     // board                 system type         family      on          off          power check    reconnect

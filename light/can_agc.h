@@ -21,8 +21,9 @@ int32_t can_agc_init();
 /// closes the stop event.
 int32_t can_agc_free();
 
-/// Resets the stop event and starts the thread for `si`; ERR_INTERNAL_TQ
-/// when it cannot be started, or when a thread still exists.
+/// Resets the stop event and starts the thread for `si` (a thread that
+/// ended on its own is joined first); ERR_INTERNAL_TQ when it cannot be
+/// started, or when a thread still runs.
 int32_t can_agc_start_thread(SystemInfo* si);
 
 /// Signals the stop event and waits up to 5000 ms for the thread; on
