@@ -72,6 +72,11 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(can_agc_stop(si_.get()), NO_ERROR);
+        // The record is the fixture's and goes with it, not through
+        // sb_release, whose hook would make the AGC forget it: forgotten
+        // here, so that the next test's stops (the acquisition manager's
+        // upcall names no slot) never reach a freed record.
+        kelm::light::agc_state().slot.store(nullptr);
         set_brightness_(nullptr, nullptr);
         pl_set_live(si_.get(), false);
         can_register_events(si_.get(), 0);
