@@ -12,12 +12,19 @@
 // continuous acquisition by the camera for benchmarks, and AcquireStop logs
 // the frames read and lost meanwhile. A "GRAPHICS COMMAND" is taken as its
 // 80-byte block and logged as its 20 integers. Every call is logged.
+//
+// In a virtual instrument's simulated world (KELM_VIRTUAL_WORLD names its
+// world file) the frames are the world's fringes (sim/world/fringe_frame.h):
+// the world and its state are read at each grab command and each start of
+// continuous acquisition, and a grab's frame k (continuous: frame k since
+// the start) is shifted by k phase steps once the board has started a ramp.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +35,7 @@
 #include "sim/acquisition/pxacq_sim_model.h"
 #include "sim/shlib/sim_core.h"
 #include "sim/shlib/sim_gate.h"
+#include "sim/world/fringe_frame.h"
 
 namespace {
 
@@ -71,6 +79,13 @@ Model g_model = initial_model();
 // the simulator's lock like the model.
 kelm_sim_pxacq_brightness_fn g_brightness = nullptr;
 void* g_brightness_context = nullptr;
+// The simulated world as read at the last grab command or start; none
+// without KELM_VIRTUAL_WORLD.
+struct World {
+    kelm::sim::WorldSetup setup;
+    kelm::sim::WorldState state;
+};
+std::optional<World> g_world;
 kelm_sim::SimGate g_read_gate;
 kelm_sim::SimGate g_start_gate;
 
@@ -178,6 +193,49 @@ int32_t mode_bits() {
     return bits < 1 ? 8 : (bits > 16 ? 16 : bits);
 }
 
+// The world named by KELM_VIRTUAL_WORLD, and the state its board last
+// wrote (none yet: the defaults); none without the variable or with a world
+// file that cannot be read, which is logged.
+std::optional<World> read_world() {
+    const char* path = std::getenv("KELM_VIRTUAL_WORLD");
+    if (path == nullptr) return std::nullopt;
+    std::string text;
+    if (!read_text_file(path, text)) {
+        kelm_sim::core().log("world file %s not readable", path);
+        return std::nullopt;
+    }
+    World w{kelm::sim::parse_world(text), {}};
+    if (!w.setup.statePath.empty() && read_text_file(w.setup.statePath, text))
+        w.state = kelm::sim::parse_world_state(text);
+    return w;
+}
+
+double mode_param(const char* name) {
+    const pxacq_sim::Mode* m = g_model.current_mode();
+    const auto it = m->params.find(name);
+    return it == m->params.end() ? 0.0 : it->second;
+}
+
+// Frame `frame` of the world in the read block's window, `bits` per pixel.
+uint8_t* write_world_frame(const PxAcqReadBlock& b, int32_t frame, int32_t bits, uint8_t* out) {
+    const auto width = static_cast<int32_t>(mode_param("MAX USER WIDTH"));
+    const auto height = static_cast<int32_t>(mode_param("MAX USER HEIGHT"));
+    const kelm::sim::FringeFrame f = kelm::sim::world_frame(g_world->setup, g_world->state, width, height, bits, frame);
+    for (int32_t r = 0; r < b.height; ++r) {
+        for (int32_t c = 0; c < b.width; ++c) {
+            const uint32_t v = kelm::sim::fringe_value(f, b.x + c, b.y + r);
+            if (bits <= 8) {
+                *out++ = static_cast<uint8_t>(v);
+            } else {
+                const auto pixel = static_cast<uint16_t>(v);
+                std::memcpy(out, &pixel, 2);
+                out += 2;
+            }
+        }
+    }
+    return out;
+}
+
 // Writes frame `frame` of the read block's window at `out`.
 uint8_t* write_frame(const PxAcqReadBlock& b, int32_t frame, uint8_t* out) {
     const int32_t bits = mode_bits();
@@ -192,6 +250,7 @@ uint8_t* write_frame(const PxAcqReadBlock& b, int32_t frame, uint8_t* out) {
         for (int32_t r = 0; r < b.height; ++r, out += row.size() * 2) std::memcpy(out, row.data(), row.size() * 2);
         return out;
     }
+    if (g_world) return write_world_frame(b, frame, bits, out);
     for (int32_t r = 0; r < b.height; ++r) {
         // Along a row the pattern only adds a constant: one value per pixel, no call.
         uint32_t v = pxacq_sim::pixel_value(frame, b.x, b.y + r, bits);
@@ -222,6 +281,7 @@ void reset_state() {
     g_model = initial_model();
     g_brightness = nullptr;
     g_brightness_context = nullptr;
+    g_world.reset();
     g_read_gate.release();
     g_start_gate.release();
 }
@@ -443,8 +503,10 @@ int32_t AcquireStart(PxAcqGrabBlock* block) {
         g_model.grabbed_frames = block->count;
         g_model.reads_until_ready = g_model.ready_after;
         g_model.continuous = false;
+        g_world = read_world();
         return 1;
     case PXACQ_GRAB_CONTINUOUS:
+        g_world = read_world();
         g_model.continuous = true;
         g_model.next_frame = 0;
         g_model.stream_start = std::chrono::steady_clock::now();

@@ -21,7 +21,9 @@
 // Frames: pixel (column c, row r) of grabbed frame f is
 //     1 byte  (DATA RESOLUTION of the mode <= 8):  (f * 16 + c + 2 * r) mod 256
 //     2 bytes (more bits):                         (f * 1000 + 3 * c + 5 * r) mod 2^bits
-// in the camera's own coordinates (the read block's x and y are added).
+// in the camera's own coordinates (the read block's x and y are added); in a
+// virtual instrument's simulated world (KELM_VIRTUAL_WORLD) the world's
+// fringes instead (sim/world/fringe_frame.h).
 // Grab command 1 makes `count` frames, ready after the number of reads set
 // by preset "grab_ready_after" (-1: never); a read before they are ready
 // fails at once with error 16 and logs its time-out. Continuous acquisition

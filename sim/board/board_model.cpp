@@ -174,6 +174,8 @@ void BoardModel::receive(std::span<const uint8_t> bytes, DeviceOutput& out) {
         } else {
             answer = carry_out(request);
         }
+        // Before the answer: whoever has the answer finds what the watcher keeps up to date.
+        if (watcher_) watcher_(state_);
         send_answer(request, std::move(answer), out);
     }
 }

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/board/board_commands.h"
@@ -88,6 +89,11 @@ public:
     // Installs (or replaces) the handler of the command named `base`.
     void on(std::string_view base, BoardHandler handler);
 
+    // Called after each request is carried out, before its answer goes
+    // out, with what the board then holds: for a watcher that shows the
+    // board's state outside the process (the simulated world's state file).
+    void after_each_request(std::function<void(const BoardState&)> watcher) { watcher_ = std::move(watcher); }
+
     BoardState& state() { return state_; }
     BoardFaults& faults() { return faults_; }
     // Every request received, in order, valid or not.
@@ -116,6 +122,7 @@ private:
     std::vector<BoardRequest> requests_;
     std::vector<std::pair<std::string, BoardHandler>> handlers_;
     std::function<void(const BoardRequest&)> observer_;
+    std::function<void(const BoardState&)> watcher_;
 };
 
 // Installs the handlers of the standard commands (ramps, I/O registers,

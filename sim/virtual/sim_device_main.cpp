@@ -1,12 +1,14 @@
 // kelm-sim-device: one serial device simulator on a pseudo-terminal, as a
 // process of its own, for kelm-virtual to start beside an application.
 //
-//   kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... | board5 | wavemon | tempctl
+//   kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... [--world-state <path>]
+//                   | board5 | wavemon | tempctl
 //   kelm-sim-device <a stage or light device: sim/virtual/stage_device_kinds.h>
 //
 // A board's NAME=bytes arguments preset the values it answers with
 // ("SW_VERSION=21", "EE_SERIAL=0,0,18,103"); its call log and faults are
-// device_options.h's.
+// device_options.h's; with --world-state it keeps the simulated world's
+// state file at <path> (sim/board/board_world.h).
 // board5 is the bus board of board type 5, served on a socket
 // (sim/virtual/board5_device.h); its "path" is the folder of the socket.
 // Prints the device's path on a line of its own once it answers, then runs
@@ -29,6 +31,7 @@
 
 #include "sim/board/board_llc.h"
 #include "sim/board/board_simulator.h"
+#include "sim/board/board_world.h"
 #include "sim/serial/model_simulator.h"
 #include "sim/tempsensor/temp_controller_model.h"
 #include "sim/virtual/board5_device.h"
@@ -39,9 +42,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... | "
-                         "board5 | wavemon | tempctl\n"
-                         "       kelm-sim-device %s\n",
+    std::fprintf(stderr,
+                 "usage: kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... "
+                 "[--world-state <path>] | board5 | wavemon | tempctl\n"
+                 "       kelm-sim-device %s\n",
                  kelm::virt::kStageDeviceUsage);
     return 2;
 }
@@ -51,6 +55,7 @@ struct Device {
     std::unique_ptr<kelm::sim::BoardSimulator> board;
     // The board's light controller: a level set reads back, and settles at once.
     std::unique_ptr<kelm::sim::LlcScript> llc;
+    std::unique_ptr<kelm::sim::BoardWorld> world;
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::WaveMonitorModel>> wavemon;
     std::unique_ptr<kelm::sim::ModelSimulator<kelm::sim::TempControllerModel>> tempctl;
     std::unique_ptr<kelm::virt::SerialDevice> stage;  // the stage's and the light's devices
@@ -87,13 +92,19 @@ bool parse_preset(std::string_view text, std::string& name, std::vector<uint8_t>
     return !bytes.empty();
 }
 
-// The board of `argv[2]` with the presets that follow it; null for bad arguments.
-std::unique_ptr<kelm::sim::BoardSimulator> make_board(int argc, char** argv) {
+// The board of `argv[2]` with the presets that follow it, and the world's
+// state file it keeps (`world_state`, empty for none); null for bad arguments.
+std::unique_ptr<kelm::sim::BoardSimulator> make_board(int argc, char** argv, std::string& world_state) {
     long type = 0;
     if (argc < 3 || !parse_number(argv[2], 0, 9, type)) return nullptr;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> presets(static_cast<std::size_t>(argc - 3));
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> presets;
     for (int i = 3; i < argc; ++i) {
-        auto& [name, bytes] = presets[static_cast<std::size_t>(i - 3)];
+        if (std::string_view(argv[i]) == "--world-state") {
+            if (++i == argc || *argv[i] == '\0') return nullptr;
+            world_state = argv[i];
+            continue;
+        }
+        auto& [name, bytes] = presets.emplace_back();
         if (!parse_preset(argv[i], name, bytes)) return nullptr;
     }
     auto board = std::make_unique<kelm::sim::BoardSimulator>(static_cast<int32_t>(type));
@@ -127,9 +138,11 @@ int main(int argc, char** argv) {
     Device device;
     try {
         if (kind == "board") {
-            device.board = make_board(argc, argv);
+            std::string world_state;
+            device.board = make_board(argc, argv, world_state);
             if (!device.board) return usage();
             device.llc = std::make_unique<kelm::sim::LlcScript>(*device.board);
+            if (!world_state.empty()) device.world = std::make_unique<kelm::sim::BoardWorld>(*device.board, world_state);
             if (std::string error; !kelm::sim::apply_board_options(options, *device.board, error)) {
                 std::fprintf(stderr, "kelm-sim-device: %s\n", error.c_str());
                 return 2;

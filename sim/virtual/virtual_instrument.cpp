@@ -72,6 +72,17 @@ bool copy_instrument_files(const std::string& cal_file, const std::string& folde
     return !ec;
 }
 
+// The simulated world (sim/world/world_text.h): the board simulator keeps
+// its state in `state`, the grabber simulator makes its frames from both.
+bool write_world(const std::string& path, const std::string& state, std::string& error) {
+    std::ofstream out(path, std::ios::binary);
+    out << "# The simulated world of this virtual instrument, read by the frame grabber simulator.\n"
+        << "state " << state << "\nphase_step_degrees 90\nmodulation 0.7\n";
+    out.close();
+    if (!out) error = "cannot write " + path;
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 VirtualInstrument::~VirtualInstrument() { stop(); }
@@ -111,6 +122,10 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
         const std::vector<std::string> identity = board_identity_values(*needs);
         arguments.insert(arguments.end(), identity.begin(), identity.end());
         arguments.insert(arguments.end(), board_values.begin(), board_values.end());
+        const std::string state = folder_ + "/world-state.txt";
+        if (!write_world(folder_ + "/world.txt", state, error)) return false;
+        worldFile_ = folder_ + "/world.txt";
+        arguments.insert(arguments.end(), {"--world-state", state});
         if (!start_device(layout, "board simulator (board type " + std::to_string(needs->board) + ")", arguments,
                           ports.board, error))
             return false;
@@ -174,6 +189,7 @@ std::vector<std::pair<std::string, std::string>> VirtualInstrument::environment(
         for (auto& variable : runtime_environment(folder_)) env.push_back(std::move(variable));
     }
     if (!boardSockets_.empty()) env.emplace_back(plat::BOARD_SOCKETS_ENV, boardSockets_);
+    if (!worldFile_.empty()) env.emplace_back("KELM_VIRTUAL_WORLD", worldFile_);
     for (const auto& [suffix, port] : ports_) env.emplace_back("KELM_VIRTUAL_" + suffix + "_PORT", port);
     for (std::size_t i = 0; i < sims_.size() && i < ports_.size(); ++i)
         env.emplace_back("KELM_VIRTUAL_" + ports_[i].first + "_PID", std::to_string(sims_[i].pid));
@@ -202,6 +218,7 @@ void VirtualInstrument::stop() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
         folder_.clear();
+        worldFile_.clear();
     }
 }
 

@@ -62,6 +62,7 @@ private:
     std::string calCopy_;
     std::string libFolder_;
     std::string boardSockets_;  // the bus board's socket folder (board type 5)
+    std::string worldFile_;  // the simulated world's, with a board simulator
     std::vector<SimulatorProcess> sims_;
     std::vector<std::pair<std::string, std::string>> ports_;  // variable suffix, port
 };

@@ -124,6 +124,27 @@ TEST(VirtualInstrument, TheCommandsStatusIsKelmVirtuals) {
     expect_nothing_left(env);
 }
 
+// A serial instrument's simulated world: the world file names the state
+// file, which the board simulator has written before its port is printed;
+// both go with the folder.
+TEST(VirtualInstrument, SerialFamilyHasItsWorld) {
+    Process run({kVirtual, "--family", "deneb"});
+    const auto env = run.values(kReady);
+    ASSERT_TRUE(env.contains("KELM_VIRTUAL_WORLD"));
+    const std::string& dir = env.at("KELM_VIRTUAL_DIR");
+    EXPECT_EQ(env.at("KELM_VIRTUAL_WORLD"), dir + "/world.txt");
+    const std::string world = read_file(env.at("KELM_VIRTUAL_WORLD"));
+    EXPECT_NE(world.find("\nstate " + dir + "/world-state.txt\nphase_step_degrees 90\nmodulation 0.7\n"),
+              std::string::npos)
+        << world;
+    EXPECT_EQ(read_file(dir + "/world-state.txt"), "light_percent 100.00\nramp_starts 0\n");
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 0) << run.errors();
+    EXPECT_FALSE(plat::is_regular_file(env.at("KELM_VIRTUAL_WORLD").c_str()));
+    EXPECT_FALSE(plat::is_regular_file((dir + "/world-state.txt").c_str()));
+    expect_nothing_left(env);
+}
+
 // Ctrl-C at kelm-virtual reaches the command, whose end ends the instrument;
 // without a command it ends the instrument at once.
 TEST(VirtualInstrument, InterruptStopsEverything) {
