@@ -35,9 +35,20 @@ struct Written {
     std::optional<WorldState> last;
 };
 
-WorldState state_of(const BoardState& s) {
+// In an automatic mode (LLC_MODE_SET's mode byte not 0) the byte after the
+// mode is the grey level the board regulates to, not a light level: the
+// light stays where the last manual level put it, as the board's own
+// regulation is not simulated.
+bool automatic_mode(const BoardState& s) {
+    const auto it = s.values.find("LLC_MODE");
+    return it != s.values.end() && !it->second.empty() && it->second[0] != 0;
+}
+
+WorldState state_of(const BoardState& s, const std::optional<WorldState>& last) {
     WorldState w;
-    if (auto it = s.values.find("LLC"); it != s.values.end()) w.lightPercent = board_light_percent(s.board, it->second);
+    if (last) w.lightPercent = last->lightPercent;
+    if (auto it = s.values.find("LLC"); it != s.values.end() && !automatic_mode(s))
+        w.lightPercent = board_light_percent(s.board, it->second);
     w.rampStarts = s.rampStarts;
     return w;
 }
@@ -70,8 +81,8 @@ double board_light_percent(int32_t board, const std::vector<uint8_t>& level) {
 BoardWorld::BoardWorld(BoardSimulator& sim, std::string statePath) {
     sim.with_model([&](BoardModel& m) {
         auto written = std::make_shared<Written>(Written{std::move(statePath), std::nullopt});
-        write_if_changed(*written, state_of(m.state()));
-        m.after_each_request([written](const BoardState& s) { write_if_changed(*written, state_of(s)); });
+        write_if_changed(*written, state_of(m.state(), written->last));
+        m.after_each_request([written](const BoardState& s) { write_if_changed(*written, state_of(s, written->last)); });
     });
 }
 

@@ -1,7 +1,9 @@
 // The board's part in a virtual instrument's simulated world: it keeps the
 // world's state file (sim/world/world_text.h) as the board is told, the
-// light level last set (LLC_SET, or the level of LLC_MODE_SET) as a
-// percentage of the board's light range, and the ramps started. The file is
+// light level last set (LLC_SET, or the level of LLC_MODE_SET to the manual
+// mode) as a percentage of the board's light range, and the ramps started.
+// A switch to an automatic mode leaves the light as it was: the board's own
+// regulation to a grey level is not simulated. The file is
 // written at once (100 % before any level is set) and again whenever either
 // changes; the frame grabber simulator reads it at each grab.
 //

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "errors/err_codes.h"
 #include "light/llc.h"
@@ -60,6 +61,25 @@ TEST(BoardWorld, LightSetByTheLibraryIsItsPercentage) {
     }
 }
 
+// In an automatic mode the board is sent a grey level to regulate to, not a
+// light level: the light stays where the manual level put it.
+TEST(BoardWorld, AnAutomaticModeKeepsTheLight) {
+    WorldBoard f(3);
+    f.open();
+    f.si->llcRange[0] = 10;
+    f.si->llcRange[1] = 159;
+    f.si->llcTarget = 140;
+    ASSERT_EQ(ac_llc_set_percent(f.si, 50.0f, 1), NO_ERROR);
+    const double manual = f.state().lightPercent;
+    EXPECT_NEAR(manual, 50.0, 0.5);
+    ASSERT_EQ(ac_llc_mode(f.si, 1), NO_ERROR);
+    EXPECT_EQ(f.state().lightPercent, manual);
+    f.sim.with_state([](kelm::sim::BoardState& s) { EXPECT_EQ(s.values["LLC_MODE"], (std::vector<uint8_t>{1, 140})); });
+    ASSERT_EQ(ac_llc_set_percent(f.si, 20.0f, 1), NO_ERROR);  // back to manual with the level
+    EXPECT_NEAR(f.state().lightPercent, 20.0, 0.5);
+    f.close();
+}
+
 // Each ramp the board starts counts; one it refuses (an empty slot) does not.
 TEST(BoardWorld, RampStartsAreCounted) {
     for (int32_t board : board_test::k_boards) {
@@ -73,7 +93,10 @@ TEST(BoardWorld, RampStartsAreCounted) {
         f.sim.with_state([](kelm::sim::BoardState& s) { s.slots[0].loaded = true; });
         ASSERT_EQ(uz_ramp_start(f.si, 0), NO_ERROR);
         EXPECT_EQ(f.state().rampStarts, 1u);
-        EXPECT_NE(uz_ramp_start(f.si, 1), NO_ERROR);
+        {
+            testing_support::CaptureMessages refused;
+            EXPECT_NE(uz_ramp_start(f.si, 1), NO_ERROR);
+        }
         EXPECT_EQ(f.state().rampStarts, 1u);
         ASSERT_EQ(uz_ramp_start(f.si, 0), NO_ERROR);
         EXPECT_EQ(f.state().rampStarts, 2u);
