@@ -47,6 +47,15 @@ protected:
         ASSERT_EQ(dll.OpenDevice(), 0);
     }
 
+    // AcquireStart's result for a grab of `count` frames (command 1) or a
+    // continuous start (command 2).
+    static int32_t start(const PxAcqDll& dll, int32_t command, int32_t count = 0) {
+        PxAcqGrabBlock grab{};
+        grab.command = command;
+        grab.count = count;
+        return dll.AcquireStart(&grab);
+    }
+
     // Reads `frames` frames of the window (whole buffer), or frame `one`.
     std::vector<uint8_t> read(const PxAcqDll& dll, int32_t frames, int32_t bytes, int32_t one = -1) {
         std::vector<uint8_t> out(static_cast<size_t>(frames * kWidth * kHeight * bytes));
@@ -103,19 +112,16 @@ TEST_F(AcqWorld, GrabbedFramesAreTheWorldsFringes) {
     const AcqDllUse use;
     const PxAcqDll& dll = *use;
     open(dll, 31);
-    PxAcqGrabBlock grab{};
-    grab.command = PXACQ_GRAB_FRAMES;
-    grab.count = 5;
 
     // No state written yet: all the light, no ramp, every frame alike.
-    ASSERT_EQ(dll.AcquireStart(&grab), 1);
+    ASSERT_EQ(start(dll, PXACQ_GRAB_FRAMES, 5), 1);
     auto frames = read(dll, 5, 1);
     expect_world(frames, 5, 0, 100, 0, 640, 480, 8);
     EXPECT_TRUE(std::equal(frames.begin(), frames.begin() + kWidth * kHeight, frames.begin() + 4 * kWidth * kHeight));
 
     write_file(state_file, "light_percent 50.34\nramp_starts 1\n");
     expect_world(read(dll, 5, 1), 5, 0, 100, 0, 640, 480, 8);  // until the next grab command
-    ASSERT_EQ(dll.AcquireStart(&grab), 1);
+    ASSERT_EQ(start(dll, PXACQ_GRAB_FRAMES, 5), 1);
     frames = read(dll, 5, 1);
     expect_world(frames, 5, 0, 50.34, 1, 640, 480, 8);
     EXPECT_FALSE(std::equal(frames.begin(), frames.begin() + kWidth * kHeight, frames.begin() + kWidth * kHeight));
@@ -128,16 +134,12 @@ TEST_F(AcqWorld, SixteenBitModeAndContinuousAcquisition) {
     const AcqDllUse use;
     const PxAcqDll& dll = *use;
     open(dll, 32);
-    PxAcqGrabBlock grab{};
-    grab.command = PXACQ_GRAB_FRAMES;
-    grab.count = 4;
-    ASSERT_EQ(dll.AcquireStart(&grab), 1);
+    ASSERT_EQ(start(dll, PXACQ_GRAB_FRAMES, 4), 1);
     expect_world(read(dll, 4, 2), 4, 0, 80, 2, 1024, 768, 12);
 
     // Continuous: each whole-buffer read the next frame from the start.
     write_file(state_file, "light_percent 60\nramp_starts 3\n");
-    grab.command = PXACQ_GRAB_CONTINUOUS;
-    ASSERT_EQ(dll.AcquireStart(&grab), 1);
+    ASSERT_EQ(start(dll, PXACQ_GRAB_CONTINUOUS), 1);
     for (int32_t k = 0; k < 3; ++k) expect_world(read(dll, 1, 2), 1, k, 60, 3, 1024, 768, 12);
     EXPECT_EQ(dll.AcquireStop(), 1);
 }
@@ -149,10 +151,7 @@ TEST_F(AcqWorld, UnreadableWorldKeepsThePattern) {
     const AcqDllUse use;
     const PxAcqDll& dll = *use;
     open(dll, 31);
-    PxAcqGrabBlock grab{};
-    grab.command = PXACQ_GRAB_FRAMES;
-    grab.count = 2;
-    ASSERT_EQ(dll.AcquireStart(&grab), 1);
+    ASSERT_EQ(start(dll, PXACQ_GRAB_FRAMES, 2), 1);
     const auto frames = read(dll, 2, 1);
     // Pixel (c, r) of frame f: f * 16 + c + 2 r, modulo 256.
     EXPECT_EQ(frames[0], static_cast<uint8_t>(kX + 2 * kY));
