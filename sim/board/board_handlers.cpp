@@ -60,7 +60,7 @@ void install_ramp_handlers(BoardModel& m) {
         return BoardReply::ack();
     });
     m.on("RAMP_START", [](BoardState& s, const BoardRequest& r) {
-        if (!valid_slot(s, r.u8(0)) || !s.slots[r.u8(0)].loaded) return BoardReply::nak();
+        if (!valid_slot(s, r.u8(0)) || (!s.slots[r.u8(0)].loaded && !s.monitorPlaysRamps)) return BoardReply::nak();
         s.runningSlot = r.u8(0);
         ++s.rampStarts;
         s.busyPollsLeft = s.rampBusyPolls;

@@ -66,6 +66,9 @@ struct BoardState {
     uint32_t rampBusyPolls = 0;              // RAMP_IDLE answers busy this often after a start (kNeverSettles: always)
     uint32_t busyPollsLeft = 0;
     bool rampAborted = false;
+    // A wave-monitor instrument's board: the monitor holds and plays the
+    // ramps, so RAMP_START takes any slot of the board, loaded or not.
+    bool monitorPlaysRamps = false;
 
     // Values by command name without the board prefix and "_SET"/"_READ":
     // "EE_SERIAL", "SYSERR", "POWER_CHK", "ADC_P12", "SW_VERSION", "LLC"...

@@ -1,14 +1,16 @@
 // kelm-sim-device: one serial device simulator on a pseudo-terminal, as a
 // process of its own, for kelm-virtual to start beside an application.
 //
-//   kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... [--world-state <path>]
-//                   | board5 | wavemon | tempctl
+//   kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... [--monitor-ramps]
+//                   [--world-state <path>] | board5 | wavemon | tempctl
 //   kelm-sim-device <a stage or light device: sim/virtual/stage_device_kinds.h>
 //
 // A board's NAME=bytes arguments preset the values it answers with
 // ("SW_VERSION=21", "EE_SERIAL=0,0,18,103"); its call log and faults are
-// device_options.h's; with --world-state it keeps the simulated world's
-// state file at <path> (sim/board/board_world.h).
+// device_options.h's; --monitor-ramps makes it the board of a wave-monitor
+// instrument, whose monitor plays the ramps (any slot starts); with
+// --world-state it keeps the simulated world's state file at <path>
+// (sim/board/board_world.h).
 // board5 is the bus board of board type 5, served on a socket
 // (sim/virtual/board5_device.h); its "path" is the folder of the socket.
 // Prints the device's path on a line of its own once it answers, then runs
@@ -44,7 +46,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kelm-sim-device [--log FILE] [--fault KIND] board <type> [NAME=byte,byte...]... "
-                 "[--world-state <path>] | board5 | wavemon | tempctl\n"
+                 "[--monitor-ramps] [--world-state <path>] | board5 | wavemon | tempctl\n"
                  "       kelm-sim-device %s\n",
                  kelm::virt::kStageDeviceUsage);
     return 2;
@@ -98,7 +100,12 @@ std::unique_ptr<kelm::sim::BoardSimulator> make_board(int argc, char** argv, std
     long type = 0;
     if (argc < 3 || !parse_number(argv[2], 0, 9, type)) return nullptr;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> presets;
+    bool monitor_ramps = false;
     for (int i = 3; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--monitor-ramps") {
+            monitor_ramps = true;
+            continue;
+        }
         if (std::string_view(argv[i]) == "--world-state") {
             if (++i == argc || *argv[i] == '\0') return nullptr;
             world_state = argv[i];
@@ -110,6 +117,7 @@ std::unique_ptr<kelm::sim::BoardSimulator> make_board(int argc, char** argv, std
     auto board = std::make_unique<kelm::sim::BoardSimulator>(static_cast<int32_t>(type));
     board->with_state([&](kelm::sim::BoardState& state) {
         for (auto& [name, bytes] : presets) state.set_value(name, std::move(bytes));
+        state.monitorPlaysRamps = monitor_ramps;
     });
     return board;
 }

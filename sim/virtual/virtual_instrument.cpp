@@ -122,6 +122,8 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
         const std::vector<std::string> identity = board_identity_values(*needs);
         arguments.insert(arguments.end(), identity.begin(), identity.end());
         arguments.insert(arguments.end(), board_values.begin(), board_values.end());
+        // A wave monitor plays the instrument's ramps: its board starts any slot.
+        if (needs->waveMonitor) arguments.emplace_back("--monitor-ramps");
         const std::string state = folder_ + "/world-state.txt";
         if (!write_world(folder_ + "/world.txt", state, error)) return false;
         worldFile_ = folder_ + "/world.txt";

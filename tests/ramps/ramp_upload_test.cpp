@@ -206,6 +206,11 @@ TEST_P(RampSlotsSerial, StartsBySlotAndByIndex) {
     CaptureMessages capture;
     EXPECT_NE(rr_ramp_start_slot(si, 2), NO_ERROR) << "an empty slot is refused by the board";
     EXPECT_EQ(rr_ramp_start_index(si, 4), ERR_INVALID_PARAM) << "ramp 4 holds no slot";
+    // The board of a wave-monitor instrument starts any of its slots: the
+    // monitor holds the ramps.
+    sim.with_state([](BoardState& s) { s.monitorPlaysRamps = true; });
+    ASSERT_EQ(rr_ramp_start_slot(si, 2), NO_ERROR);
+    sim.with_state([](BoardState& s) { EXPECT_EQ(s.runningSlot, 2); });
 }
 
 TEST_P(RampSlotsSerial, WaitsEndRunOutAndFail) {
