@@ -1,11 +1,16 @@
 // measure: what an instrument program does, run against a virtual
 // instrument (kelm-virtual) or the real one alike. It switches the
-// instrument on, sets the light level, starts a ramp of the instrument's
-// set, grabs five frames while it runs, switches the instrument off, and
-// writes the phase map of the frames (five-frame Hariharan formula,
-// unwrapped) as a binary data file with the frames beside it.
+// instrument on, sets the light level, moves the stage and reads its
+// position (stage.cpp), starts a ramp of the instrument's set, grabs five
+// frames while it runs, switches the instrument off, and writes the phase
+// map of the frames (five-frame Hariharan formula, unwrapped) as a binary
+// data file with the frames beside it.
 //
-//   kelm-virtual --family vega -- measure [--output file.dat] [calibration file]
+//   kelm-virtual --family vega -- measure [--output file.dat] [--no-grab] [calibration file]
+//
+// --no-grab stops after the stage: the instrument is checked (switched on,
+// light, stage, switched off) and nothing is measured or written, for an
+// instrument whose ramps or frames cannot give a phase map.
 //
 // The calibration file (default "instrument.cal", the name kelm-virtual
 // gives its copy) is found in the configuration folder (TQ_CONFIG_DIR); the
@@ -35,6 +40,7 @@
 #include "kelm/util/dev_table.h"
 #include "phase_stepping.h"
 #include "phase_unwrap.h"
+#include "stage.h"
 
 namespace {
 
@@ -149,9 +155,10 @@ bool grab_during_ramp(SystemInfo* si, Grab& grab) {
 }
 
 // The steps between switching on and off.
-bool with_instrument_on(SystemInfo* si, Grab& grab) {
+bool with_instrument_on(SystemInfo* si, bool grab_frames, Grab& grab) {
     std::printf("ramp set: %d ramps\n", si->ramps.count);
-    return set_light(si) && grab_during_ramp(si, grab);
+    if (!set_light(si) || !move_stage(si)) return false;
+    return !grab_frames || grab_during_ramp(si, grab);
 }
 
 template <size_t N>
@@ -208,6 +215,7 @@ bool write_data_file(const char* path, const SystemInfo* si, const Grab& grab, c
 struct Options {
     const char* output = "measure.dat";
     const char* cal_file = "instrument.cal";
+    bool grab = true;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -215,11 +223,13 @@ bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
             o.output = argv[++i];
+        } else if (std::strcmp(argv[i], "--no-grab") == 0) {
+            o.grab = false;
         } else if (argv[i][0] != '-' && !cal_given) {
             o.cal_file = argv[i];
             cal_given = true;
         } else {
-            std::fprintf(stderr, "usage: measure [--output file.dat] [calibration file]\n");
+            std::fprintf(stderr, "usage: measure [--output file.dat] [--no-grab] [calibration file]\n");
             return false;
         }
     }
@@ -242,7 +252,7 @@ int main(int argc, char** argv) {
         ok = !failed("switch-on", sb_inst_on(si, 0));
         if (ok) {
             std::printf("switched on\n");
-            ok = with_instrument_on(si, grab);
+            ok = with_instrument_on(si, options.grab, grab);
             const bool off = !failed("switch-off", sb_inst_off(si));
             if (ok && off) std::printf("switched off\n");
             ok = ok && off;
@@ -250,7 +260,8 @@ int main(int argc, char** argv) {
         dev_close_cntrl();
     }
     std::vector<int32_t> counts;
-    ok = ok && phase_map(grab, counts) && write_data_file(options.output, si, grab, counts);
+    if (ok && !options.grab) std::printf("not measured (--no-grab)\n");
+    ok = ok && (!options.grab || (phase_map(grab, counts) && write_data_file(options.output, si, grab, counts)));
     acq_mgrclose(si);
     sb_release(si);
     return ok ? 0 : 1;
