@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/board_driver.h"
+#include "kelm/platform/board_driver.h"
 
 namespace plat {
 

@@ -103,6 +103,11 @@ bool VirtualInstrument::start(const VirtualLayout& layout, const std::string& ca
         error = "board type 5: its bus board takes no --board-value";
         return false;
     }
+    // A fault no simulator would take must not look as if it were injected.
+    if (!serial_board(needs->board) && !options_.boardFault.empty()) {
+        error = "--board-fault: the instrument has no serial board (board type " + std::to_string(needs->board) + ")";
+        return false;
+    }
     std::string folder = plat::temp_dir() + "/kelm-virtual-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) {
         error = "cannot make a folder in " + plat::temp_dir();

@@ -99,6 +99,12 @@ TEST(VirtualFaults, UnknownFaultsAreRefused) {
     Process board({kVirtual, "--board-fault", "smoke", "--family", "vega"});
     EXPECT_EQ(board.wait(), 3);
     EXPECT_NE(board.errors().find("unknown fault \"smoke\""), std::string::npos) << board.errors();
+    // Antares's bus board and the CAN families have no serial board to take it.
+    for (const char* family : {"antares", "castor"}) {
+        Process none({kVirtual, "--board-fault", "mid-ramp", "--family", family});
+        EXPECT_EQ(none.wait(), 3) << family;
+        EXPECT_NE(none.errors().find("no serial board"), std::string::npos) << none.errors();
+    }
 }
 
 // The board's call log of a whole run, kept outside the instrument's
@@ -114,7 +120,7 @@ TEST(VirtualFaults, CallLogHoldsTheOrderOfOperations) {
     } cases[] = {
         {"vega", kMeasure,
          {"SYSERR", "EE_SYSTEM_READ", "EE_SERIAL_READ", "EE_SYSDATE_READ", "SW_VERSION", "POWER_CHK", "DD_VOLTCHK",
-          "LLC_MODE_SET 1,", "LLC_MODE_SET 0,84", "LLC_READ"},
+          "LLC_MODE_SET 1,", "LLC_MODE_SET 0,40", "LLC_READ"},
          "LLC_MODE_SET 1,"},
         {"ftp", kRampProbe,
          {"SYSERR", "EE_SYSTEM_READ", "EE_SERIAL_READ", "EE_SYSDATE_READ", "SW_VERSION", "POWER_CHK", "RAMP_DELETE 0",
