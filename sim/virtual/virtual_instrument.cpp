@@ -1,5 +1,7 @@
 #include "sim/virtual/virtual_instrument.h"
 
+#include "sim/world/world_text.h"
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "sim/virtual/device_lines.h"
 #include "sim/virtual/instrument_file.h"
 #include "sim/virtual/runtime_folder.h"
+#include "sim/world/world_text.h"
 
 namespace kelm::virt {
 
@@ -77,7 +80,7 @@ bool copy_instrument_files(const std::string& cal_file, const std::string& folde
 bool write_world(const std::string& path, const std::string& state, std::string& error) {
     std::ofstream out(path, std::ios::binary);
     out << "# The simulated world of this virtual instrument, read by the frame grabber simulator.\n"
-        << "state " << state << "\nphase_step_degrees 90\nmodulation 0.7\n";
+        << kelm::sim::world_text(kelm::sim::WorldSetup{state});
     out.close();
     if (!out) error = "cannot write " + path;
     return static_cast<bool>(out);

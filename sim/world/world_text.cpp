@@ -72,4 +72,11 @@ std::string world_state_text(const WorldState& state) {
     return text;
 }
 
+std::string world_text(const WorldSetup& setup) {
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "phase_step_degrees %g\nmodulation %g\n", setup.phaseStepDegrees,
+                  setup.modulation);
+    return "state " + setup.statePath + "\n" + numbers;
+}
+
 }  // namespace kelm::sim

@@ -34,5 +34,7 @@ WorldState parse_world_state(std::string_view text);
 // The state file's text, which parse_world_state reads back (the light to
 // 0.01 %).
 std::string world_state_text(const WorldState& state);
+// The world file's text, which parse_world reads back.
+std::string world_text(const WorldSetup& setup);
 
 }  // namespace kelm::sim

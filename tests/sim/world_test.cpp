@@ -123,4 +123,14 @@ TEST(WorldText, StateTextReadsBack) {
     EXPECT_EQ(back.rampStarts, 4u);
 }
 
+// kelm-virtual writes the world file with the reader's own defaults.
+TEST(WorldText, WorldFileReadsBack) {
+    const auto text = kelm::sim::world_text(kelm::sim::WorldSetup{"/tmp/kelm-virtual-x/world-state.txt"});
+    EXPECT_EQ(text, "state /tmp/kelm-virtual-x/world-state.txt\nphase_step_degrees 90\nmodulation 0.7\n");
+    const auto back = kelm::sim::parse_world(text);
+    EXPECT_EQ(back.statePath, "/tmp/kelm-virtual-x/world-state.txt");
+    EXPECT_EQ(back.phaseStepDegrees, 90.0);
+    EXPECT_EQ(back.modulation, 0.7);
+}
+
 }  // namespace
